@@ -1,0 +1,17 @@
+# Turns every file under ROOT into an entry of a generated C++ source: the built-in template.
+# Usage: cmake -DROOT=dir -DOUT=file.cpp -P embed_template.cmake
+file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/*")
+list(SORT files)
+set(body "")
+set(table "")
+set(i 0)
+foreach(name IN LISTS files)
+  file(READ "${ROOT}/${name}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  file(SIZE "${ROOT}/${name}" size)
+  string(APPEND body "static const unsigned char part${i}[] = {${hex}0x00};\n")
+  string(APPEND table "    {\"${name}\", std::string_view(reinterpret_cast<const char*>(part${i}), ${size})},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+file(WRITE "${OUT}.tmp" "// Generated from resources/template; do not edit.\n#include \"ooxml/template.hpp\"\n\nnamespace ooxml::builtin_template {\nnamespace {\n${body}const TemplateFile files[] = {\n${table}};\n}  // namespace\n\nstd::span<const TemplateFile> files_list() { return files; }\n\n}  // namespace ooxml::builtin_template\n")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,61 @@
+#pragma once
+// The automation engine: merges by remote control of an installed PowerPoint, which inserts the
+// source slides itself. Same surface towards the merge command as Merger: items, merge,
+// get_total_slides.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "automation/object.hpp"
+#include "core/item_type.hpp"
+
+namespace core {
+
+class MergerCOM {
+public:
+    using ObjectFactory = std::function<std::shared_ptr<automation::Object>(const std::string& progid)>;
+
+    // Creates PowerPoint through the platform's automation layer when it is first needed.
+    MergerCOM();
+    // The same with another source of application objects (the tests' fake).
+    explicit MergerCOM(ObjectFactory factory);
+    // Ends a PowerPoint still running; failures are ignored.
+    ~MergerCOM();
+
+    MergerCOM(const MergerCOM&) = delete;
+    MergerCOM& operator=(const MergerCOM&) = delete;
+
+    std::vector<ItemType> items;
+
+    // Starts PowerPoint unless it runs already. Failure: Failure "Nie można uruchomić PowerPoint COM: ...".
+    void _ensure_powerpoint();
+
+    // Queue operations. Unlike Merger's they never renumber the other items.
+    PresentationItem add_presentation(const std::filesystem::path& path, std::optional<int> order = std::nullopt);
+    void add_divider(Divider divider, std::optional<int> position = std::nullopt);
+    int get_total_slides() const;
+
+    // Builds the merged presentation in PowerPoint and saves it at `output_path`. An existing file there
+    // is replaced only once the new one has been saved completely. Failures of PowerPoint or of the
+    // automation layer arrive as Failure errors carrying their own text unchanged.
+    void merge(const std::filesystem::path& output_path, const ProgressCallback& progress_callback = {});
+
+    // Inserts every slide of `source_path` so that they start at `start_index` (from 1); returns the
+    // index after them.
+    int _merge_presentation_com(automation::Object& target_pres, const std::string& source_path, int start_index);
+    // Adds the divider's slide at `index`; returns index + 1.
+    int _add_divider_com(automation::Object& target_pres, const Divider& divider, int index);
+
+private:
+    automation::Object& application();
+    // Tells PowerPoint to quit and forgets it, whatever the outcome.
+    void quit_quietly() noexcept;
+
+    ObjectFactory factory_;
+    std::shared_ptr<automation::Object> ppt_;
+};
+
+}  // namespace core

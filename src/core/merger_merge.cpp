@@ -1,0 +1,140 @@
+// The file-level merge: every slide of every queued presentation is cloned onto a new slide of a
+// document built from the built-in template; dividers become slides of their own.
+#include <string>
+
+#include "core/error.hpp"
+#include "core/log.hpp"
+#include "core/merger_core.hpp"
+#include "ooxml/document.hpp"
+#include "ooxml/source_presentation.hpp"
+#include "ooxml/source_slide.hpp"
+
+namespace core {
+
+namespace {
+
+void log_carry_report(const ooxml::CarryReport& report) {
+    for (const auto& failure : report.image_failures) log::warning("Nie można skopiować image relationship: " + failure);
+    for (const auto& warning : report.warnings) log::warning("Pominięto odwołanie kształtu: " + warning);
+}
+
+}  // namespace
+
+void Merger::merge(const std::filesystem::path& output_path, const ProgressCallback& progress_callback) {
+    if (items.empty())
+        throw Error(ErrorKind::InvalidValue, "Brak prezentacji do scalenia. Dodaj przynajmniej jedną prezentację.");
+    const int n = static_cast<int>(items.size());
+    log::info("Rozpoczynam scalanie " + std::to_string(n) + " elementów do " + output_path.string());
+
+    std::unique_ptr<ooxml::Document> merged;
+    try {
+        merged = ooxml::Document::create_from_template();
+    } catch (const ooxml::PackageError& e) {
+        throw Error(ErrorKind::Failure, e.what());
+    }
+    if (auto first = _get_first_presentation()) {
+        ooxml::SlideSize size = first->slide_size();
+        merged->set_slide_size(size);
+        log::info("Ustawiono wymiary slajdów: " + std::to_string(size.width) + " x " + std::to_string(size.height));
+    }
+
+    for (int idx = 0; idx < n; ++idx) {
+        try {
+            if (const auto* item = std::get_if<PresentationItem>(&items[static_cast<size_t>(idx)])) {
+                if (progress_callback) progress_callback(idx, n, "Scalanie: " + item->filename);
+                _merge_presentation(*merged, *item);
+            } else {
+                const auto& divider = std::get<Divider>(items[static_cast<size_t>(idx)]);
+                if (progress_callback) progress_callback(idx, n, "Dodawanie przekładki");
+                _add_divider_slide(*merged, divider);
+            }
+        } catch (const std::exception& e) {
+            std::string text = "Błąd podczas przetwarzania elementu " + std::to_string(idx) + ": " + e.what();
+            log::error(text);
+            throw Error(ErrorKind::Failure, text);
+        }
+    }
+
+    try {
+        merged->save(output_path);
+        log::info("Prezentacja zapisana: " + output_path.string());
+        if (progress_callback) progress_callback(n, n, "Scalanie zakończone!");
+    } catch (const std::exception& e) {
+        log::error(std::string("Błąd podczas zapisywania: ") + e.what());
+        throw Error(ErrorKind::Failure, std::string("Nie można zapisać prezentacji: ") + e.what());
+    }
+}
+
+std::unique_ptr<ooxml::SourcePresentation> Merger::_get_first_presentation() const {
+    for (const auto& item : items)
+        if (const auto* p = std::get_if<PresentationItem>(&item)) return open_presentation(p->path);
+    return nullptr;
+}
+
+void Merger::_merge_presentation(ooxml::Document& target, const PresentationItem& item) {
+    auto source = open_presentation(item.path);
+    const std::size_t count = source->slide_count();
+    log::info("Kopiuję " + std::to_string(count) + " slajdów z " + item.filename);
+    target.begin_source(*source);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t before = target.slide_count();
+        std::unique_ptr<ooxml::SourceSlide> slide;
+        try {
+            slide = source->load_slide(i);
+            _clone_slide_with_relations(*source, *slide, target);
+        } catch (const std::exception& e) {
+            log::error("Błąd klonowania slajdu " + std::to_string(i) + ": " + e.what());
+            // A clone that failed after appending its slide is taken out first, so the merged
+            // file never holds the slide twice.
+            if (target.slide_count() > before) target.remove_last_slide();
+            if (!slide) throw;  // a slide that cannot even be read has no shapes to fall back on
+            ooxml::Slide& fallback = target.add_slide_for(*slide, _blank_layout(target));
+            for (std::size_t j = 0; j < slide->shape_count(); ++j) {
+                try {
+                    _copy_shape(fallback, *slide, j);
+                } catch (const std::exception& shape_error) {
+                    log::warning(std::string("Nie można skopiować kształtu: ") + shape_error.what());
+                }
+            }
+            log_carry_report(target.carry_relationships(fallback, *slide));
+        }
+    }
+    log::info("Skopiowano " + std::to_string(count) + " slajdów z " + item.filename);
+}
+
+void Merger::_clone_slide_with_relations(ooxml::SourcePresentation& /*source_prs*/, const ooxml::SourceSlide& source_slide,
+                                         ooxml::Document& target_prs) {
+    ooxml::Slide& slide = target_prs.add_slide_for(source_slide, _blank_layout(target_prs));
+
+    try {
+        if (source_slide.has_solid_background()) {
+            try {
+                slide.set_background(source_slide.background_color());
+            } catch (const ooxml::PackageError&) {
+                // A colour that cannot be read leaves the layout's background showing.
+            }
+        }
+    } catch (const std::exception& e) {
+        log::debug(std::string("Nie można skopiować background: ") + e.what());
+    }
+
+    for (std::size_t j = 0; j < source_slide.shape_count(); ++j) {
+        try {
+            _copy_shape(slide, source_slide, j);
+        } catch (const std::exception& e) {
+            log::warning(std::string("Nie można skopiować shape: ") + e.what());
+        }
+    }
+
+    try {
+        log_carry_report(target_prs.carry_relationships(slide, source_slide));
+    } catch (const std::exception& e) {
+        log::warning(std::string("Nie można skopiować relationships: ") + e.what());
+    }
+}
+
+void Merger::_copy_shape(ooxml::Slide& target_slide, const ooxml::SourceSlide& source_slide, std::size_t shape_index) {
+    target_slide.copy_shape(source_slide, shape_index);
+}
+
+}  // namespace core

@@ -1,0 +1,38 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/dictionary.hpp"
+
+namespace ooxml {
+class SourcePresentation;
+}
+
+namespace core {
+
+// Opens a presentation file with the package reader. Fails with AccessDenied when the system refuses
+// to read the file and with Failure for every other reason, carrying the reader's own text.
+std::unique_ptr<ooxml::SourcePresentation> open_presentation(const std::filesystem::path& path);
+
+class PresentationItem {
+public:
+    // Checks that `path` exists (NotFound) and is named .pptx in any letter case (InvalidValue).
+    PresentationItem(std::filesystem::path path, int slide_count, int order);
+
+    // Opens the file to count its slides; every failure is wrapped as InvalidValue
+    // "Nie można otworzyć prezentacji {path}: ...".
+    static PresentationItem from_path(const std::filesystem::path& path, int order);
+    // Trusts the slide count of the dictionary; the file is not opened.
+    static PresentationItem from_dict(const Dict& data);
+
+    Dict to_dict() const;
+    std::string debug_text() const;
+
+    std::filesystem::path path;
+    int slide_count;
+    int order;
+    std::string filename;
+};
+
+}  // namespace core

@@ -1,0 +1,289 @@
+#include "ooxml/document.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "ooxml/document_internal.hpp"
+#include "ooxml/output_guard.hpp"
+#include "ooxml/source_internal.hpp"
+#include "ooxml/template.hpp"
+#include "ooxml/zip_writer.hpp"
+
+namespace ooxml {
+
+namespace {
+
+constexpr const char* kSlideSkeleton =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">"
+    "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+    "<p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/>"
+    "<a:chExt cx=\"0\" cy=\"0\"/></a:xfrm></p:grpSpPr></p:spTree></p:cSld>"
+    "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
+
+// Elements that p:sldIdLst must follow in p:presentation.
+bool precedes_slide_list(const xmlNode* n) {
+    auto name = xml::local_name(n);
+    return name == "sldMasterIdLst" || name == "notesMasterIdLst" || name == "handoutMasterIdLst";
+}
+
+}  // namespace
+
+Document::Document() : impl_(std::make_unique<Impl>()) {}
+Document::~Document() = default;
+
+std::unique_ptr<Document> Document::create_from_template() {
+    std::unique_ptr<Document> doc(new Document());
+    Impl& d = *doc->impl_;
+    std::map<std::string, std::string_view> files;
+    for (const auto& f : builtin_template::files_list()) files.emplace(ascii_lower(f.name), f.data);
+    auto file = [&](const std::string& entry) -> std::string_view {
+        auto it = files.find(ascii_lower(entry));
+        if (it == files.end()) throw PackageError("Wbudowany szablon nie zawiera " + entry);
+        return it->second;
+    };
+
+    d.content_types = ContentTypes::parse(file("[Content_Types].xml"));
+    auto root_rels = Relationships::parse(file("_rels/.rels"), "/_rels/.rels");
+    const Relationship* main = root_rels.find_type("officeDocument");
+    if (!main) throw PackageError("Wbudowany szablon nie ma części głównej");
+    d.presentation_part = *resolve_target(PartName(), main->target);
+    d.presentation = xml::parse(file(d.presentation_part.entry()), d.presentation_part.str());
+    d.presentation_rels =
+        Relationships::parse(file(d.presentation_part.rels_part().entry()), d.presentation_part.rels_part().str());
+
+    // The layouts in the order of the master's layout list.
+    const Relationship* master_rel = d.presentation_rels.find_type("slideMaster");
+    if (!master_rel) throw PackageError("Wbudowany szablon nie ma wzorca slajdów");
+    PartName master = *resolve_target(d.presentation_part, master_rel->target);
+    auto master_doc = xml::parse(file(master.entry()), master.str());
+    auto master_rels = Relationships::parse(file(master.rels_part().entry()), master.rels_part().str());
+    for (xmlNode* n = xml::first_p(xmlDocGetRootElement(master_doc.get()), "sldLayoutIdLst") ?
+                          xml::first_p(xmlDocGetRootElement(master_doc.get()), "sldLayoutIdLst")->children : nullptr;
+         n; n = n->next) {
+        if (!xml::is_p(n, "sldLayoutId")) continue;
+        if (const Relationship* r = master_rels.find(xml::r_attr(n, "id")))
+            d.layouts.push_back(*resolve_target(master, r->target));
+    }
+
+    for (const auto& f : builtin_template::files_list()) {
+        PartName name = PartName::from_entry(f.name);
+        d.used_names.insert(name.key());
+        if (name.key() == "/[content_types].xml" || name == d.presentation_part ||
+            name == d.presentation_part.rels_part())
+            continue;
+        OutputPart part;
+        part.name = name;
+        part.data = std::string(f.data);
+        d.template_parts.push_back(std::move(part));
+    }
+    return doc;
+}
+
+SlideSize Document::slide_size() const {
+    xmlNode* sz = xml::first_p(xmlDocGetRootElement(impl_->presentation.get()), "sldSz");
+    return {std::stoll(xml::attr(sz, "cx")), std::stoll(xml::attr(sz, "cy"))};
+}
+
+void Document::set_slide_size(SlideSize size) {
+    xmlNode* sz = xml::first_p(xmlDocGetRootElement(impl_->presentation.get()), "sldSz");
+    xmlSetProp(sz, xml::bad_cast("cx"), xml::bad_cast(std::to_string(size.width).c_str()));
+    xmlSetProp(sz, xml::bad_cast("cy"), xml::bad_cast(std::to_string(size.height).c_str()));
+    // A preset type would contradict the copied size.
+    xmlUnsetProp(sz, xml::bad_cast("type"));
+}
+
+std::size_t Document::layout_count() const { return impl_->layouts.size(); }
+std::size_t Document::slide_count() const { return impl_->slides.size(); }
+
+PartName Document::Impl::allocate_name(const std::string& folder, const std::string& stem, const std::string& extension) {
+    std::string pattern = ascii_lower(folder + stem + "." + extension);
+    unsigned& n = name_counters[pattern];
+    if (n == 0) n = 1;
+    for (;; ++n) {
+        PartName candidate = PartName::from_entry(folder + stem + std::to_string(n) + (extension.empty() ? "" : "." + extension));
+        if (used_names.insert(candidate.key()).second) {
+            ++n;
+            return candidate;
+        }
+    }
+}
+
+PartName Document::Impl::allocate_like(const PartName& source) {
+    std::string file = source.file_name();
+    std::string ext;
+    if (auto dot = file.rfind('.'); dot != std::string::npos) {
+        ext = file.substr(dot + 1);
+        file = file.substr(0, dot);
+    }
+    while (!file.empty() && file.back() >= '0' && file.back() <= '9') file.pop_back();
+    if (file.empty()) file = "part";
+    return allocate_name(source.folder(), file, ext);
+}
+
+void Document::Impl::finish_open_slide() {
+    if (slides.empty()) return;
+    SlideEntry& last = slides.back();
+    Slide::Impl& s = last.slide->impl();
+    if (!s.doc) return;
+    last.xml = xml::serialize(s.doc.get());
+    last.rels = s.rels.serialize();
+    s.doc.reset();
+    s.sp_tree = nullptr;
+    s.copied.clear();
+}
+
+Slide& Document::Impl::new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids) {
+    if (layouts.empty()) throw PackageError("Dokument nie ma żadnego układu slajdu");
+    if (layout_index >= layouts.size()) throw PackageError("Dokument nie ma układu slajdu o numerze " + std::to_string(layout_index));
+    finish_open_slide();
+    auto impl = std::make_unique<Slide::Impl>();
+    impl->owner = this;
+    impl->part = part;
+    impl->doc = xml::parse(kSlideSkeleton, part.str());
+    impl->sp_tree = xml::first_p(xml::first_p(xmlDocGetRootElement(impl->doc.get()), "cSld"), "spTree");
+    impl->shape_ids.insert(1);
+    // The layout relationship takes an id the source slide does not use, so copied references keep theirs.
+    std::string id = "rId1";
+    for (unsigned n = 1; avoid_ids.count(id); ++n) id = "rId" + std::to_string(n);
+    impl->rels.add({id, std::string(REL_BASE) + "slideLayout", relative_target(part, layouts[layout_index]), false});
+    content_types.add(part, CT_SLIDE);
+    slide_parts.insert(part.key());
+    slides.push_back({std::make_unique<Slide>(std::move(impl)), {}, {}});
+    return *slides.back().slide;
+}
+
+Slide& Document::add_slide(std::size_t layout_index) {
+    return impl_->new_slide(impl_->allocate_name("/ppt/slides/", "slide", "xml"), layout_index, {});
+}
+
+Slide& Document::add_slide_for(const SourceSlide& source, std::size_t layout_index) {
+    const auto& src = source.impl();
+    PartName part;
+    if (impl_->current) {
+        auto it = impl_->current->slide_names.find(src.part.key());
+        if (it != impl_->current->slide_names.end()) part = it->second;
+    }
+    // A deck that lists one slide twice gets two copies, each a part of its own.
+    if (part.empty() || impl_->slide_parts.count(part.key())) part = impl_->allocate_name("/ppt/slides/", "slide", "xml");
+    std::set<std::string> ids;
+    for (const auto& r : src.presentation->package().rels(src.part).all()) ids.insert(r.id);
+    return impl_->new_slide(part, layout_index, ids);
+}
+
+void Document::remove_last_slide() {
+    if (impl_->slides.empty()) return;
+    // Its part name stays taken: a reserved name is reused by the next copy of the same slide.
+    impl_->content_types.remove(impl_->slides.back().slide->impl().part);
+    impl_->slide_parts.erase(impl_->slides.back().slide->impl().part.key());
+    impl_->slides.pop_back();
+}
+
+void Document::begin_source(SourcePresentation& source) {
+    auto copy = std::make_unique<SourceCopy>();
+    copy->package = source.impl().package;
+    for (const auto& slide : source.impl().slides)
+        if (!copy->slide_names.count(slide.key()))
+            copy->slide_names.emplace(slide.key(), impl_->allocate_name("/ppt/slides/", "slide", "xml"));
+    impl_->sources.push_back(std::move(copy));
+    impl_->current = impl_->sources.back().get();
+}
+
+void Document::save(const std::filesystem::path& output) {
+    Impl& d = *impl_;
+    d.finish_open_slide();
+
+    // Slide list and the presentation's relationships to the slides.
+    Relationships pres_rels = d.presentation_rels;
+    xmlNode* root = xmlDocGetRootElement(d.presentation.get());
+    xmlNsPtr p_ns = root->ns;
+    for (xmlNode* old = xml::first_p(root, "sldIdLst"); old; old = xml::first_p(root, "sldIdLst")) {
+        xmlUnlinkNode(old);
+        xmlFreeNode(old);
+    }
+    if (!d.slides.empty()) {
+        xmlNode* list = xmlNewNode(p_ns, xml::bad_cast("sldIdLst"));
+        xmlNsPtr r_ns = xmlSearchNsByHref(d.presentation.get(), root, xml::bad_cast(xml::NS_R));
+        if (!r_ns) r_ns = xmlNewNs(root, xml::bad_cast(xml::NS_R), xml::bad_cast("r"));
+        unsigned id = 256;
+        for (const auto& s : d.slides) {
+            std::string rid = pres_rels.next_id();
+            pres_rels.add({rid, std::string(REL_BASE) + "slide", relative_target(d.presentation_part, s.slide->impl().part), false});
+            xmlNode* entry = xmlNewChild(list, p_ns, xml::bad_cast("sldId"), nullptr);
+            xmlSetProp(entry, xml::bad_cast("id"), xml::bad_cast(std::to_string(id++).c_str()));
+            xmlSetNsProp(entry, r_ns, xml::bad_cast("id"), xml::bad_cast(rid.c_str()));
+        }
+        xmlNode* after = nullptr;
+        for (xmlNode* c = root->children; c; c = c->next)
+            if (xml::is_element(c) && xml::in_p(c) && precedes_slide_list(c)) after = c;
+        if (after) xmlAddNextSibling(after, list);
+        else if (root->children) xmlAddPrevSibling(root->children, list);
+        else xmlAddChild(root, list);
+    }
+    const std::string presentation_xml = xml::serialize(d.presentation.get());
+    const std::string presentation_rels_xml = pres_rels.serialize();
+    const std::string content_types_xml = d.content_types.serialize();
+
+    // Write beside the output, then rename: a failed save leaves an existing output untouched.
+    std::filesystem::path dir = output.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string temp = (dir / ("." + output.filename().string() + ".tmp-XXXXXX")).string();
+    int fd = mkstemp(temp.data());
+    if (fd < 0) throw PackageError("Nie można utworzyć pliku tymczasowego w " + dir.string() + ": " + std::strerror(errno));
+    set_pending_output(temp.c_str());
+    struct stat st {};
+    if (::stat(output.c_str(), &st) == 0) {
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    ::close(fd);
+
+    // An interrupt during the close would leave libzip's own temporary file behind; hold it until done.
+    sigset_t block, previous;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigprocmask(SIG_SETMASK, nullptr, &previous);
+    try {
+        ZipWriter zip(temp);
+        zip.add_buffer("[Content_Types].xml", content_types_xml);
+        for (const auto& p : d.template_parts)
+            if (p.name.key() == "/_rels/.rels") zip.add_buffer(p.name.entry(), p.data);
+        zip.add_buffer(d.presentation_part.entry(), presentation_xml);
+        zip.add_buffer(d.presentation_part.rels_part().entry(), presentation_rels_xml);
+        for (const auto& p : d.template_parts)
+            if (p.name.key() != "/_rels/.rels") zip.add_buffer(p.name.entry(), p.data);
+        for (const auto& s : d.slides) {
+            const PartName& part = s.slide->impl().part;
+            zip.add_buffer(part.entry(), s.xml);
+            zip.add_buffer(part.rels_part().entry(), s.rels);
+        }
+        for (const auto& p : d.parts) {
+            if (p.source) zip.add_raw(p.name.entry(), p.source->zip(), *p.entry);
+            else if (!p.file.empty()) zip.add_file(p.name.entry(), p.file);
+            else zip.add_buffer(p.name.entry(), p.data);
+        }
+        sigprocmask(SIG_BLOCK, &block, &previous);
+        zip.close();
+        if (std::rename(temp.c_str(), output.c_str()) != 0)
+            throw PackageError("Nie można zapisać pliku " + output.string() + ": " + std::strerror(errno));
+        set_pending_output(nullptr);
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        set_pending_output(nullptr);
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        throw;
+    }
+}
+
+}  // namespace ooxml

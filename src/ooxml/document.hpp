@@ -1,0 +1,120 @@
+#pragma once
+// The merged presentation being written: created from the built-in template, slides appended,
+// saved once. Parts copied from source packages are written from the source ZIPs at save time,
+// so every source presentation handed to the document stays open until then.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ooxml/color.hpp"
+#include "ooxml/source_presentation.hpp"
+
+namespace ooxml {
+
+class SourceSlide;
+
+struct Rect {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// The paragraph of a text box that formatting applies to; covers every run and break in it.
+class Paragraph {
+public:
+    void set_centered();
+    void set_font_size(int points);
+    void set_bold(bool bold);
+    void set_color(Color color);
+
+    struct Impl;
+    explicit Paragraph(void* node) : node_(node) {}
+
+private:
+    void* node_;  // the a:p element
+};
+
+class TextBox {
+public:
+    // Line breaks become breaks inside the one paragraph.
+    void set_text(const std::string& text);
+    void set_word_wrap(bool wrap);
+    Paragraph first_paragraph();
+
+    explicit TextBox(void* node) : node_(node) {}
+
+private:
+    void* node_;  // the p:sp element
+};
+
+class Slide {
+public:
+    ~Slide();
+    const std::string& part_name() const;
+    std::size_t shape_count() const;
+
+    void set_background(Color color);
+    TextBox add_text_box(Rect rect);
+    // Embeds the picture; its type comes from the file's bytes (JPEG, PNG, GIF, BMP).
+    void add_picture(const std::filesystem::path& image, Rect rect);
+    // Deep copy of one shape of `source` at the end of the shape tree (before its extLst),
+    // relationship ids as they stand (Document::carry_relationships defines them afterwards).
+    void copy_shape(const SourceSlide& source, std::size_t shape_index);
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+    explicit Slide(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// What happened to the relationships of one copied slide, for the caller to log.
+struct CarryReport {
+    std::vector<std::string> image_failures;  // image relationships of the source slide that point nowhere
+    std::vector<std::string> warnings;        // references that had to be dropped
+};
+
+class Document {
+public:
+    static std::unique_ptr<Document> create_from_template();
+    ~Document();
+
+    SlideSize slide_size() const;
+    void set_slide_size(SlideSize size);
+    std::size_t layout_count() const;
+    std::size_t slide_count() const;
+
+    // Appends a slide on the layout at `layout_index` (0-based, in the master's order).
+    Slide& add_slide(std::size_t layout_index);
+    // Appends the slide that will hold the copy of `source`: it takes the part name reserved for
+    // that source slide, so links between slides of one deck can point at copies not yet made.
+    Slide& add_slide_for(const SourceSlide& source, std::size_t layout_index);
+    // Removes the last slide appended (a copy that failed half-way).
+    void remove_last_slide();
+
+    // Prepares copying from `source`: keeps its package open until the document is saved and
+    // reserves a part name for each of its slides.
+    void begin_source(SourcePresentation& source);
+
+    // Defines on `target` every relationship that the shapes copied from `source` refer to,
+    // copying the parts they lead to (with the parts those relate to in turn).
+    CarryReport carry_relationships(Slide& target, const SourceSlide& source);
+
+    // Writes the package to a temporary file beside `output` and renames it over `output` only
+    // when complete.
+    void save(const std::filesystem::path& output);
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    Document();
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ooxml

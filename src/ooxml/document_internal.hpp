@@ -1,0 +1,76 @@
+#pragma once
+// Inner state of the document being written, shared by its pieces (slides, copier, saving).
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ooxml/content_types.hpp"
+#include "ooxml/document.hpp"
+#include "ooxml/package.hpp"
+#include "ooxml/relationships.hpp"
+#include "ooxml/xml.hpp"
+
+namespace ooxml {
+
+// A part of the output and where its bytes come from.
+struct OutputPart {
+    PartName name;
+    std::string data;                    // XML or small bytes held in memory, or
+    std::shared_ptr<Package> source;     // an entry copied raw from a source ZIP, or
+    const ZipReader::Entry* entry = nullptr;
+    std::filesystem::path file;          // a file on disk (divider pictures)
+};
+
+struct Slide::Impl {
+    Document::Impl* owner = nullptr;
+    PartName part;
+    xml::DocPtr doc;  // held while the slide is built; serialised when the next slide starts
+    xmlNode* sp_tree = nullptr;
+    Relationships rels;
+    std::vector<xmlNode*> copied;  // shapes copied from a source slide, for the relationship walk
+    std::uint32_t next_shape_id = 2;
+    std::set<std::uint32_t> shape_ids;
+};
+
+// Per source deck: its package and the part names given to its slides and parts.
+struct SourceCopy {
+    std::shared_ptr<Package> package;
+    std::map<std::string, PartName> slide_names;   // source slide key -> reserved output slide
+    std::map<std::string, PartName> copied_parts;  // source part key -> output part
+};
+
+struct Document::Impl {
+    ContentTypes content_types;
+    xml::DocPtr presentation;
+    PartName presentation_part;
+    Relationships presentation_rels;
+    std::vector<PartName> layouts;
+    std::vector<OutputPart> template_parts;  // everything of the template but presentation.xml, its rels and content types
+
+    struct SlideEntry {
+        std::unique_ptr<Slide> slide;
+        std::string xml;   // filled when the slide is finished
+        std::string rels;  // likewise
+    };
+    std::vector<SlideEntry> slides;
+    std::set<std::string> slide_parts;  // keys of the slides' part names
+
+    std::vector<OutputPart> parts;                  // copied and added parts
+    std::set<std::string> used_names;               // keys of every part name taken
+    std::map<std::string, unsigned> name_counters;  // "folder/stem.ext" -> next number to try
+    std::vector<std::unique_ptr<SourceCopy>> sources;
+    SourceCopy* current = nullptr;
+    // Binary parts by (size, crc), to store identical bytes once.
+    std::multimap<std::pair<std::uint64_t, std::uint32_t>, std::size_t> binary_index;
+    std::map<std::string, PartName> pictures_by_path;  // divider pictures, by canonical path
+
+    PartName allocate_name(const std::string& folder, const std::string& stem, const std::string& extension);
+    PartName allocate_like(const PartName& source);
+    void finish_open_slide();
+    Slide& new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids);
+    PartName copy_part(SourceCopy& src, const PartName& part);
+};
+
+}  // namespace ooxml

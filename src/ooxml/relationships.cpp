@@ -1,0 +1,86 @@
+#include "ooxml/relationships.hpp"
+
+#include <set>
+
+#include "ooxml/package_error.hpp"
+#include "ooxml/xml.hpp"
+
+namespace ooxml {
+
+namespace {
+
+constexpr std::string_view kStrictBase = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+
+}  // namespace
+
+bool type_is(std::string_view type, std::string_view name) {
+    std::string_view base = REL_BASE;
+    if (type.size() == base.size() + name.size() && type.substr(0, base.size()) == base &&
+        type.substr(base.size()) == name)
+        return true;
+    return type.size() == kStrictBase.size() + name.size() && type.substr(0, kStrictBase.size()) == kStrictBase &&
+           type.substr(kStrictBase.size()) == name;
+}
+
+std::string transitional_type(std::string_view type) {
+    if (type.substr(0, kStrictBase.size()) == kStrictBase)
+        return std::string(REL_BASE) + std::string(type.substr(kStrictBase.size()));
+    return std::string(type);
+}
+
+Relationships Relationships::parse(std::string_view bytes, const std::string& what) {
+    auto doc = xml::parse(bytes, what);
+    Relationships out;
+    std::set<std::string> ids;
+    for (xmlNode* n = xmlDocGetRootElement(doc.get())->children; n; n = n->next) {
+        if (!xml::is_element(n) || xml::local_name(n) != "Relationship") continue;
+        Relationship rel;
+        rel.id = xml::attr(n, "Id");
+        rel.type = xml::attr(n, "Type");
+        rel.target = xml::attr(n, "Target");
+        rel.external = xml::attr(n, "TargetMode") == "External";
+        if (rel.id.empty()) throw PackageError("Relacja bez identyfikatora w " + what);
+        if (!ids.insert(rel.id).second) throw PackageError("Powtórzony identyfikator relacji " + rel.id + " w " + what);
+        out.rels_.push_back(std::move(rel));
+    }
+    return out;
+}
+
+const Relationship* Relationships::find(std::string_view id) const {
+    for (const auto& r : rels_)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+const Relationship* Relationships::find_type(std::string_view name) const {
+    for (const auto& r : rels_)
+        if (type_is(r.type, name)) return &r;
+    return nullptr;
+}
+
+void Relationships::add(Relationship rel) { rels_.push_back(std::move(rel)); }
+
+std::string Relationships::next_id() const {
+    std::set<std::string> used;
+    for (const auto& r : rels_) used.insert(r.id);
+    for (size_t n = rels_.size() + 1;; ++n) {
+        std::string id = "rId" + std::to_string(n);
+        if (!used.count(id)) return id;
+    }
+}
+
+std::string Relationships::serialize() const {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (const auto& r : rels_) {
+        out += "<Relationship Id=\"" + xml::escape(r.id) + "\" Type=\"" + xml::escape(r.type) + "\" Target=\"" +
+               xml::escape(r.target) + "\"";
+        if (r.external) out += " TargetMode=\"External\"";
+        out += "/>";
+    }
+    out += "</Relationships>";
+    return out;
+}
+
+}  // namespace ooxml

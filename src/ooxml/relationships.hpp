@@ -1,0 +1,42 @@
+#pragma once
+// The relationships of one source part (its .rels part).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ooxml {
+
+struct Relationship {
+    std::string id;
+    std::string type;
+    std::string target;  // as written: relative, absolute or an external URI
+    bool external = false;
+};
+
+// Relationship types are compared by their last segment under either the Transitional or the
+// Strict base URI, e.g. type_is(type, "slide").
+bool type_is(std::string_view type, std::string_view name);
+// Transitional form of a Strict relationship type; others unchanged.
+std::string transitional_type(std::string_view type);
+
+class Relationships {
+public:
+    static Relationships parse(std::string_view xml_bytes, const std::string& what);
+
+    const std::vector<Relationship>& all() const { return rels_; }
+    const Relationship* find(std::string_view id) const;
+    const Relationship* find_type(std::string_view name) const;
+    bool empty() const { return rels_.empty(); }
+
+    void add(Relationship rel);
+    // An id of the form rIdN not yet used.
+    std::string next_id() const;
+    std::string serialize() const;
+
+private:
+    std::vector<Relationship> rels_;
+};
+
+inline constexpr const char* REL_BASE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+}  // namespace ooxml

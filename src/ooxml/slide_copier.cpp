@@ -1,0 +1,393 @@
+// Copying shapes between slides of different packages, with everything their relationships lead to.
+#include <cstring>
+#include <sstream>
+
+#include "ooxml/document_internal.hpp"
+#include "ooxml/source_internal.hpp"
+
+namespace ooxml {
+
+namespace {
+
+// Strict documents name the same vocabularies with other URIs; the merged package is Transitional.
+std::string transitional_namespace(std::string_view href) {
+    constexpr std::string_view strict = "http://purl.oclc.org/ooxml/";
+    if (href.substr(0, strict.size()) != strict) return std::string(href);
+    std::string_view rest = href.substr(strict.size());
+    if (rest == "officeDocument/relationships") return xml::NS_R;
+    if (rest == "presentationml/main") return xml::NS_P;
+    if (rest.substr(0, 10) == "drawingml/")
+        return "http://schemas.openxmlformats.org/drawingml/2006/" + std::string(rest.substr(10));
+    if (rest.substr(0, 15) == "officeDocument/")
+        return "http://schemas.openxmlformats.org/officeDocument/2006/" + std::string(rest.substr(15));
+    return std::string(href);
+}
+
+template <typename F>
+void walk(xmlNode* node, F&& f) {
+    for (xmlNode* n = node; n; n = n->next) {
+        if (!xml::is_element(n)) continue;
+        f(n);
+        walk(n->children, f);
+    }
+}
+
+void map_strict_namespaces(xmlNode* copy) {
+    auto fix = [](xmlNs* ns) {
+        for (; ns; ns = ns->next) {
+            if (!ns->href) continue;
+            std::string mapped = transitional_namespace(reinterpret_cast<const char*>(ns->href));
+            if (mapped != reinterpret_cast<const char*>(ns->href)) {
+                xmlFree(const_cast<xmlChar*>(ns->href));
+                ns->href = xmlStrdup(xml::bad_cast(mapped.c_str()));
+            }
+        }
+    };
+    fix(copy->nsDef);
+    walk(copy->children, [&](xmlNode* n) { fix(n->nsDef); });
+}
+
+bool is_mc(const xmlNs* ns) { return ns && ns->href && std::strcmp(reinterpret_cast<const char*>(ns->href), xml::NS_MC) == 0; }
+
+// Markup compatibility names namespace prefixes inside attribute values (mc:Ignorable,
+// Requires, ...); namespace reconciliation cannot see them, so they are declared here.
+void declare_prefixes_named_in_values(xmlNode* copy, xmlNode* source) {
+    walk(copy, [&](xmlNode* n) {
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            std::string_view name = reinterpret_cast<const char*>(a->name);
+            bool lists_prefixes = (is_mc(a->ns) && (name == "Ignorable" || name == "ProcessContent" || name == "MustUnderstand")) ||
+                                  (!a->ns && name == "Requires" && xml::local_name(n) == "Choice");
+            if (!lists_prefixes) continue;
+            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+            std::istringstream words(xml::to_string(v));
+            xmlFree(v);
+            std::string word;
+            while (words >> word) {
+                std::string prefix = word.substr(0, word.find(':'));
+                if (xmlSearchNs(n->doc, n, xml::bad_cast(prefix.c_str()))) continue;
+                xmlNs* original = xmlSearchNs(source->doc, source, xml::bad_cast(prefix.c_str()));
+                if (!original || !original->href) continue;
+                std::string href = transitional_namespace(reinterpret_cast<const char*>(original->href));
+                xmlNewNs(copy, xml::bad_cast(href.c_str()), xml::bad_cast(prefix.c_str()));
+            }
+        }
+    });
+}
+
+bool inside_fallback(const xmlNode* n, const xmlNode* stop) {
+    for (const xmlNode* p = n->parent; p && p != stop->parent; p = p->parent)
+        if (xml::local_name(p) == "Fallback") return true;
+    return false;
+}
+
+std::uint32_t parse_id(const std::string& text) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str(), &end, 10);
+    return (text.empty() || *end) ? 0u : static_cast<std::uint32_t>(v);
+}
+
+// Keeps p:cNvPr ids unique on the slide; the Fallback of mc:AlternateContent repeats the shapes of
+// its Choice and follows their new ids.
+void fix_shape_ids(Slide::Impl& s, xmlNode* copy) {
+    std::map<std::string, std::string> renamed;
+    std::vector<xmlNode*> fallbacks;
+    walk(copy, [&](xmlNode* n) {
+        if (!xml::is_p(n, "cNvPr")) return;
+        if (inside_fallback(n, copy)) {
+            fallbacks.push_back(n);
+            return;
+        }
+        std::string old = xml::attr(n, "id");
+        std::uint32_t id = parse_id(old);
+        if (id != 0 && s.shape_ids.insert(id).second) return;
+        while (s.shape_ids.count(s.next_shape_id)) ++s.next_shape_id;
+        std::uint32_t fresh = s.next_shape_id++;
+        s.shape_ids.insert(fresh);
+        renamed[old] = std::to_string(fresh);
+        xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(renamed[old].c_str()));
+    });
+    for (xmlNode* n : fallbacks)
+        if (auto it = renamed.find(xml::attr(n, "id")); it != renamed.end())
+            xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(it->second.c_str()));
+}
+
+// --- placeholders placed by their layout ---------------------------------------------------------
+
+xmlNode* placeholder_of(xmlNode* shape) {
+    for (xmlNode* c = shape->children; c; c = c->next) {
+        if (!xml::is_element(c) || !xml::in_p(c) || xml::local_name(c).substr(0, 2) != "nv") continue;
+        return xml::first_p(xml::first_p(c, "nvPr"), "ph");
+    }
+    return nullptr;
+}
+
+std::string ph_type(const xmlNode* ph) {
+    std::string t = xml::attr(ph, "type");
+    return t.empty() ? "body" : t;
+}
+
+// The master holds one placeholder per family.
+std::string ph_family(const std::string& type) {
+    if (type == "ctrTitle" || type == "title") return "title";
+    if (type == "dt" || type == "ftr" || type == "sldNum") return type;
+    return "body";
+}
+
+xmlNode* find_placeholder_xfrm(xmlDoc* doc, const xmlNode* ph, bool on_master) {
+    if (!doc) return nullptr;
+    xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "spTree");
+    if (!tree) return nullptr;
+    std::string idx = xml::attr(ph, "idx"), type = ph_type(ph);
+    xmlNode* by_type = nullptr;
+    for (xmlNode* c = tree->children; c; c = c->next) {
+        if (!xml::is_element(c)) continue;
+        xmlNode* other = placeholder_of(c);
+        if (!other) continue;
+        xmlNode* xfrm = xml::first_a(xml::first_p(c, "spPr"), "xfrm");
+        if (!xfrm) continue;
+        if (!on_master && !idx.empty() && xml::attr(other, "idx") == idx) return xfrm;
+        bool same = on_master ? ph_family(ph_type(other)) == ph_family(type) : ph_type(other) == type;
+        if (same && !by_type) by_type = xfrm;
+    }
+    return by_type;
+}
+
+// A placeholder without a position of its own takes it from its layout or master; on the merged
+// slide's blank layout it would otherwise have none, so the inherited position is written out.
+void pin_placeholder_position(xmlNode* copy, xmlNode* shape_in_source, SourceSlide::Impl& src) {
+    xmlNode* ph = placeholder_of(shape_in_source);
+    if (!ph) return;
+    xmlNode* sp_pr = xml::first_p(copy, "spPr");
+    if (!sp_pr || xml::first_a(sp_pr, "xfrm")) return;
+    SourcePresentation::Impl& pres = src.presentation->impl();
+    xmlNode* xfrm = nullptr;
+    try {
+        PartName layout = pres.layout_of(src.part);
+        if (!layout.empty()) {
+            xfrm = find_placeholder_xfrm(pres.parsed_part(layout), ph, false);
+            PartName master = pres.master_of(layout);
+            if (!xfrm && !master.empty()) xfrm = find_placeholder_xfrm(pres.parsed_part(master), ph, true);
+        }
+    } catch (const PackageError&) {
+        return;  // a broken layout: the shape keeps what it has
+    }
+    if (!xfrm) return;
+    xmlNode* pinned = xmlDocCopyNode(xfrm, copy->doc, 1);
+    if (sp_pr->children) xmlAddPrevSibling(sp_pr->children, pinned);
+    else xmlAddChild(sp_pr, pinned);
+}
+
+// Theme colours of the copy are written as the RGB values they had in the source deck, since the
+// merged document has a theme of its own.
+void freeze_theme_colors(xmlNode* copy, const ColorContext& colors) {
+    if (colors.scheme.empty()) return;
+    walk(copy, [&](xmlNode* n) {
+        if (!xml::is_a(n, "schemeClr")) return;
+        std::string slot = xml::attr(n, "val");
+        if (auto m = colors.color_map.find(slot); m != colors.color_map.end()) slot = m->second;
+        auto it = colors.scheme.find(slot);
+        if (it == colors.scheme.end()) return;  // phClr and the like stay as they are
+        xmlNodeSetName(n, xml::bad_cast("srgbClr"));
+        xmlSetProp(n, xml::bad_cast("val"), xml::bad_cast(it->second.hex().c_str()));
+    });
+}
+
+}  // namespace
+
+void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
+    Slide::Impl& t = *impl_;
+    SourceSlide::Impl& s = source.impl();
+    if (shape_index >= s.shapes.size()) throw PackageError("Brak kształtu " + std::to_string(shape_index));
+    xmlNode* original = s.shapes[shape_index];
+    xmlNode* copy = xmlDocCopyNode(original, t.doc.get(), 1);
+    if (!copy) throw PackageError("Nie można skopiować kształtu ze slajdu " + s.part.str());
+    map_strict_namespaces(copy);
+    if (xmlNode* ext = xml::first_p(t.sp_tree, "extLst")) xmlAddPrevSibling(ext, copy);
+    else xmlAddChild(t.sp_tree, copy);
+    xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+    declare_prefixes_named_in_values(copy, original);
+    pin_placeholder_position(copy, original, s);
+    freeze_theme_colors(copy, s.colors);
+    fix_shape_ids(t, copy);
+    t.copied.push_back(copy);
+}
+
+// --- relationships -------------------------------------------------------------------------------
+
+namespace {
+
+// Relationship types that lead back into the presentation's structure are not followed.
+bool is_structural(std::string_view type) {
+    for (const char* name : {"slideLayout", "slideMaster", "notesSlide", "notesMaster", "handoutMaster",
+                             "presentation", "officeDocument", "commentAuthors", "presProps", "viewProps",
+                             "tableStyles", "theme"})
+        if (type_is(type, name)) return true;
+    return false;
+}
+
+bool is_xml_content_type(const std::string& ct) {
+    return ct.size() >= 3 && (ct.compare(ct.size() - 3, 3, "xml") == 0);
+}
+
+bool is_hyperlink_element(const xmlNode* n) {
+    auto name = xml::local_name(n);
+    return name == "hlinkClick" || name == "hlinkHover" || name == "hlinkMouseOver";
+}
+
+}  // namespace
+
+PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
+    if (auto it = src.copied_parts.find(part.key()); it != src.copied_parts.end()) return it->second;
+    Package& pkg = *src.package;
+    std::string ct = pkg.content_type(part);
+    if (ct.empty()) throw PackageError("Część " + pkg.describe(part) + " nie ma typu zawartości");
+    const ZipReader::Entry* entry = pkg.zip().find(part);
+    if (!entry) throw PackageError("Brak części " + pkg.describe(part));
+    const Relationships& rels = pkg.rels(part);
+
+    // Identical media are stored once, whichever deck they come from.
+    const bool binary = rels.empty() && !is_xml_content_type(ct);
+    if (binary) {
+        auto [lo, hi] = binary_index.equal_range({entry->size, entry->crc});
+        for (auto it = lo; it != hi; ++it) {
+            const OutputPart& existing = parts[it->second];
+            if (content_types.lookup(existing.name) == ct &&
+                pkg.zip().same_content(*entry, existing.source->zip(), *existing.entry)) {
+                src.copied_parts.emplace(part.key(), existing.name);
+                return existing.name;
+            }
+        }
+    }
+
+    PartName name = allocate_like(part);
+    src.copied_parts.emplace(part.key(), name);
+    OutputPart out;
+    out.name = name;
+    out.source = src.package;
+    out.entry = entry;
+    parts.push_back(std::move(out));
+    content_types.add(name, ct);
+    if (binary) binary_index.emplace(std::make_pair(entry->size, entry->crc), parts.size() - 1);
+
+    if (!rels.empty()) {
+        // The part's XML is copied as it is, so its relationships keep their ids.
+        Relationships carried;
+        for (const Relationship& r : rels.all()) {
+            if (r.external) {
+                carried.add({r.id, transitional_type(r.type), r.target, true});
+                continue;
+            }
+            auto target = resolve_target(part, r.target);
+            if (!target) continue;
+            if (type_is(r.type, "slide")) {
+                if (auto it = src.slide_names.find(target->key()); it != src.slide_names.end())
+                    carried.add({r.id, transitional_type(r.type), relative_target(name, it->second), false});
+                continue;
+            }
+            if (is_structural(r.type) || !pkg.has_part(*target)) continue;
+            PartName copied = copy_part(src, *target);
+            carried.add({r.id, transitional_type(r.type), relative_target(name, copied), false});
+        }
+        OutputPart rels_part;
+        rels_part.name = name.rels_part();
+        rels_part.data = carried.serialize();
+        used_names.insert(rels_part.name.key());
+        parts.push_back(std::move(rels_part));
+    }
+    return name;
+}
+
+CarryReport Document::carry_relationships(Slide& target, const SourceSlide& source) {
+    CarryReport report;
+    Impl& d = *impl_;
+    Slide::Impl& t = target.impl();
+    SourceSlide::Impl& s = source.impl();
+    SourcePresentation::Impl& pres = s.presentation->impl();
+    if (!d.current || d.current->package != pres.package) begin_source(*s.presentation);
+    SourceCopy& src = *d.current;
+    Package& pkg = *pres.package;
+    const Relationships& source_rels = pkg.rels(s.part);
+
+    std::map<std::string, std::string> carried;  // source id -> id on the new slide, empty when dropped
+    auto carry = [&](const std::string& id) -> std::string {
+        if (auto it = carried.find(id); it != carried.end()) return it->second;
+        std::string result;
+        const Relationship* rel = source_rels.find(id);
+        if (!rel) {
+            report.warnings.push_back("Odwołanie do nieistniejącej relacji " + id + " w " + pkg.describe(s.part));
+        } else {
+            std::string new_id = t.rels.find(id) ? t.rels.next_id() : id;
+            try {
+                if (rel->external) {
+                    t.rels.add({new_id, transitional_type(rel->type), rel->target, true});
+                    result = new_id;
+                } else if (type_is(rel->type, "slide")) {
+                    // A jump to another slide of the deck goes to that slide's copy, or is removed.
+                    auto target_slide = resolve_target(s.part, rel->target);
+                    auto it = target_slide ? src.slide_names.find(target_slide->key()) : src.slide_names.end();
+                    if (it != src.slide_names.end()) {
+                        t.rels.add({new_id, transitional_type(rel->type), relative_target(t.part, it->second), false});
+                        result = new_id;
+                    }
+                } else if (!is_structural(rel->type)) {
+                    PartName part = pkg.target_of(s.part, *rel);
+                    PartName copied = d.copy_part(src, part);
+                    t.rels.add({new_id, transitional_type(rel->type), relative_target(t.part, copied), false});
+                    result = new_id;
+                }
+            } catch (const PackageError& e) {
+                if (rel->type.find("image") != std::string::npos) report.image_failures.push_back(e.what());
+                else report.warnings.push_back(e.what());
+            }
+        }
+        carried.emplace(id, result);
+        return result;
+    };
+
+    std::vector<xmlNode*> dead_links;
+    for (xmlNode* copy : t.copied) {
+        walk(copy, [&](xmlNode* n) {
+            std::vector<xmlAttr*> dropped;
+            for (xmlAttr* a = n->properties; a; a = a->next) {
+                if (!xml::is_r_namespace(a->ns)) continue;
+                xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+                std::string id = xml::to_string(v);
+                xmlFree(v);
+                if (id.empty()) continue;  // "no relationship", as slide-show actions write it
+                std::string now = carry(id);
+                if (now.empty()) dropped.push_back(a);
+                else if (now != id) xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(now.c_str()));
+            }
+            for (xmlAttr* a : dropped) xmlRemoveProp(a);
+            if (!dropped.empty() && is_hyperlink_element(n)) dead_links.push_back(n);
+        });
+    }
+    // A link whose target is gone is removed whole rather than left pointing nowhere.
+    for (xmlNode* n : dead_links) {
+        xmlUnlinkNode(n);
+        xmlFreeNode(n);
+    }
+
+    // SmartArt's data part names its drawing by the slide's relationship id, outside any r: attribute.
+    bool has_diagram = false;
+    for (const auto& [id, now] : carried)
+        if (const Relationship* r = source_rels.find(id); r && !now.empty() && type_is(r->type, "diagramData")) has_diagram = true;
+    if (has_diagram)
+        for (const Relationship& r : source_rels.all())
+            if (r.type.size() >= 15 && r.type.compare(r.type.size() - 15, 15, "/diagramDrawing") == 0 && !t.rels.find(r.id))
+                carry(r.id);
+
+    // Image relationships of the source slide that no copied shape uses are still checked.
+    for (const Relationship& r : source_rels.all()) {
+        if (r.external || r.type.find("image") == std::string::npos || carried.count(r.id)) continue;
+        try {
+            pkg.target_of(s.part, r);
+        } catch (const PackageError& e) {
+            report.image_failures.push_back(e.what());
+        }
+    }
+    t.copied.clear();
+    return report;
+}
+
+}  // namespace ooxml

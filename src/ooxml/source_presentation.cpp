@@ -1,0 +1,109 @@
+#include "ooxml/source_presentation.hpp"
+
+#include <cstdlib>
+
+#include "ooxml/source_internal.hpp"
+
+namespace ooxml {
+
+namespace {
+
+constexpr const char* kOfficeDocument = "officeDocument";
+
+std::int64_t read_length(const xmlNode* node, const char* name, const std::string& what) {
+    std::string text = xml::attr(node, name);
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v <= 0) throw PackageError("Nieprawidłowy rozmiar slajdu w " + what);
+    return v;
+}
+
+}  // namespace
+
+SourcePresentation::SourcePresentation(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SourcePresentation::~SourcePresentation() = default;
+
+std::unique_ptr<SourcePresentation> SourcePresentation::open(const std::filesystem::path& path) {
+    auto impl = std::make_unique<Impl>();
+    impl->package = Package::open(path);
+    Package& pkg = *impl->package;
+
+    // The presentation part is whatever the package's officeDocument relationship names.
+    const Relationship* main = pkg.rels(PartName()).find_type(kOfficeDocument);
+    if (!main || main->external)
+        throw PackageError("Pakiet nie wskazuje części głównej prezentacji (brak relacji officeDocument): " +
+                           path.string());
+    impl->presentation = pkg.target_of(PartName(), *main);
+    auto doc = pkg.read_xml(impl->presentation);
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!xml::is_p(root, "presentation"))
+        throw PackageError("Część " + pkg.describe(impl->presentation) + " nie jest prezentacją PowerPoint");
+
+    const Relationships& rels = pkg.rels(impl->presentation);
+    if (xmlNode* list = xml::first_p(root, "sldIdLst")) {
+        for (xmlNode* id = list->children; id; id = id->next) {
+            if (!xml::is_p(id, "sldId")) continue;
+            std::string rid = xml::r_attr(id, "id");
+            const Relationship* rel = rels.find(rid);
+            if (!rel || rel->external)
+                throw PackageError("Slajd o identyfikatorze relacji '" + rid + "' nie ma relacji w " +
+                                   pkg.describe(impl->presentation));
+            impl->slides.push_back(pkg.target_of(impl->presentation, *rel));
+        }
+    }
+    if (xmlNode* size = xml::first_p(root, "sldSz")) {
+        impl->size = {read_length(size, "cx", pkg.describe(impl->presentation)),
+                      read_length(size, "cy", pkg.describe(impl->presentation))};
+    } else {
+        impl->size = {9144000, 6858000};  // the schema's default when the element is absent
+    }
+    return std::unique_ptr<SourcePresentation>(new SourcePresentation(std::move(impl)));
+}
+
+std::size_t SourcePresentation::slide_count() const { return impl_->slides.size(); }
+SlideSize SourcePresentation::slide_size() const { return impl_->size; }
+const Package& SourcePresentation::package() const { return *impl_->package; }
+const std::filesystem::path& SourcePresentation::path() const { return impl_->package->path(); }
+
+xmlDoc* SourcePresentation::Impl::parsed_part(const PartName& part) {
+    auto it = parsed.find(part.key());
+    if (it != parsed.end()) return it->second.get();
+    return parsed.emplace(part.key(), package->read_xml(part)).first->second.get();
+}
+
+PartName SourcePresentation::Impl::layout_of(const PartName& slide) const {
+    const Relationship* rel = package->rels(slide).find_type("slideLayout");
+    if (!rel || rel->external) return {};
+    auto target = resolve_target(slide, rel->target);
+    return target && package->has_part(*target) ? *target : PartName();
+}
+
+PartName SourcePresentation::Impl::master_of(const PartName& layout) const {
+    if (layout.empty()) return {};
+    const Relationship* rel = package->rels(layout).find_type("slideMaster");
+    if (!rel || rel->external) return {};
+    auto target = resolve_target(layout, rel->target);
+    return target && package->has_part(*target) ? *target : PartName();
+}
+
+ColorContext SourcePresentation::Impl::color_context_for_layout(const PartName& layout) {
+    auto it = layout_colors.find(layout.key());
+    if (it != layout_colors.end()) return it->second;
+    ColorContext ctx;
+    PartName master = master_of(layout);
+    if (!master.empty()) {
+        xmlNode* mroot = xmlDocGetRootElement(parsed_part(master));
+        ctx.color_map = read_color_map(xml::first_p(mroot, "clrMap"));
+        if (const Relationship* theme = package->rels(master).find_type("theme"); theme && !theme->external) {
+            auto target = resolve_target(master, theme->target);
+            if (target && package->has_part(*target)) ctx.scheme = read_color_scheme(parsed_part(*target));
+        }
+        xmlNode* lroot = xmlDocGetRootElement(parsed_part(layout));
+        if (xmlNode* ovr = xml::first_a(xml::first_p(lroot, "clrMapOvr"), "overrideClrMapping"))
+            ctx.color_map = read_color_map(ovr);
+    }
+    layout_colors.emplace(layout.key(), ctx);
+    return ctx;
+}
+
+}  // namespace ooxml

@@ -1,0 +1,44 @@
+#pragma once
+// A presentation package opened for reading.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "ooxml/package_error.hpp"
+
+namespace ooxml {
+
+struct SlideSize {
+    std::int64_t width = 0;   // EMU
+    std::int64_t height = 0;  // EMU
+    bool operator==(const SlideSize&) const = default;
+};
+
+class Package;
+class SourceSlide;
+
+class SourcePresentation {
+public:
+    // Throws PackageError: not a ZIP, an encrypted presentation, no presentation part, ...
+    static std::unique_ptr<SourcePresentation> open(const std::filesystem::path& path);
+    ~SourcePresentation();
+
+    std::size_t slide_count() const;
+    SlideSize slide_size() const;
+    // Parses slide `index` (0-based, presentation order). Throws PackageError for a broken slide.
+    std::unique_ptr<SourceSlide> load_slide(std::size_t index);
+
+    const Package& package() const;
+    const std::filesystem::path& path() const;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+    const Impl& impl() const { return *impl_; }
+
+private:
+    explicit SourcePresentation(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ooxml

@@ -1,0 +1,28 @@
+#pragma once
+// Resolution of DrawingML colour elements (srgbClr, schemeClr, sysClr, prstClr, ...) to RGB.
+#include <map>
+#include <optional>
+#include <string>
+
+#include "ooxml/color.hpp"
+#include "ooxml/xml.hpp"
+
+namespace ooxml {
+
+struct ColorContext {
+    std::map<std::string, Color> scheme;          // dk1, lt1, accent1, ... from the theme
+    std::map<std::string, std::string> color_map;  // bg1 -> lt1, tx1 -> dk1, ... from p:clrMap
+};
+
+// Reads a theme's a:clrScheme.
+std::map<std::string, Color> read_color_scheme(xmlDoc* theme);
+// Reads the attributes of a p:clrMap (or a:overrideClrMapping) element.
+std::map<std::string, std::string> read_color_map(const xmlNode* clr_map);
+
+// The colour of a colour element with its transforms (lumMod, lumOff, tint, shade) applied;
+// nothing when it names a colour the context does not know (phClr, say).
+std::optional<Color> resolve_color(const xmlNode* color_element, const ColorContext& context);
+// The first colour element child of a fill such as a:solidFill.
+const xmlNode* color_child(const xmlNode* fill);
+
+}  // namespace ooxml

@@ -1,0 +1,131 @@
+#include "ooxml/xml.hpp"
+
+#include <climits>
+#include <cstring>
+
+#include "ooxml/package_error.hpp"
+
+namespace ooxml::xml {
+
+DocPtr parse(std::string_view bytes, const std::string& what) {
+    if (bytes.size() > static_cast<size_t>(INT_MAX))
+        throw PackageError("Część " + what + " jest zbyt duża");
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) throw PackageError("Brak pamięci przy czytaniu " + what);
+    xmlDoc* raw = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    std::string detail;
+    if (xmlErrorPtr err = xmlCtxtGetLastError(ctxt); err && err->message) {
+        detail = err->message;
+        while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+        detail = ": " + detail + " (wiersz " + std::to_string(err->line) + ")";
+    }
+    xmlFreeParserCtxt(ctxt);
+    DocPtr doc(raw);
+    if (!doc || !xmlDocGetRootElement(doc.get())) {
+        throw PackageError("Niepoprawny XML w części " + what + detail);
+    }
+    if (doc->intSubset || doc->extSubset)
+        throw PackageError("Część " + what + " zawiera deklarację DTD, niedozwoloną w pakiecie OPC");
+    return doc;
+}
+
+std::string serialize(xmlDoc* doc) {
+    xmlChar* mem = nullptr;
+    int size = 0;
+    doc->standalone = 1;
+    xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
+    if (!mem) throw PackageError("Nie można zapisać dokumentu XML");
+    std::string out(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
+    xmlFree(mem);
+    return out;
+}
+
+std::string_view local_name(const xmlNode* node) {
+    return node && node->name ? std::string_view(reinterpret_cast<const char*>(node->name)) : std::string_view();
+}
+
+std::string_view ns_href(const xmlNode* node) {
+    return node && node->ns && node->ns->href ? std::string_view(reinterpret_cast<const char*>(node->ns->href))
+                                              : std::string_view();
+}
+
+bool is_element(const xmlNode* node) { return node && node->type == XML_ELEMENT_NODE; }
+
+bool in_p(const xmlNode* node) {
+    auto h = ns_href(node);
+    return h == NS_P || h == NS_P_STRICT;
+}
+
+bool in_a(const xmlNode* node) {
+    auto h = ns_href(node);
+    return h == NS_A || h == NS_A_STRICT;
+}
+
+bool is_r_namespace(const xmlNs* ns) {
+    if (!ns || !ns->href) return false;
+    std::string_view h(reinterpret_cast<const char*>(ns->href));
+    return h == NS_R || h == NS_R_STRICT;
+}
+
+bool is_p(const xmlNode* node, std::string_view name) {
+    return is_element(node) && in_p(node) && local_name(node) == name;
+}
+
+bool is_a(const xmlNode* node, std::string_view name) {
+    return is_element(node) && in_a(node) && local_name(node) == name;
+}
+
+xmlNode* first_child(xmlNode* parent, bool (*pred)(const xmlNode*), std::string_view name) {
+    if (!parent) return nullptr;
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (is_element(c) && pred(c) && local_name(c) == name) return c;
+    return nullptr;
+}
+
+xmlNode* first_p(xmlNode* parent, std::string_view name) { return first_child(parent, in_p, name); }
+xmlNode* first_a(xmlNode* parent, std::string_view name) { return first_child(parent, in_a, name); }
+
+std::string to_string(const xmlChar* text) { return text ? std::string(reinterpret_cast<const char*>(text)) : std::string(); }
+
+std::string escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string attr(const xmlNode* node, const char* name) {
+    if (!node) return {};
+    xmlChar* v = xmlGetNoNsProp(const_cast<xmlNode*>(node), bad_cast(name));
+    std::string out = to_string(v);
+    xmlFree(v);
+    return out;
+}
+
+bool has_attr(const xmlNode* node, const char* name) {
+    return node && xmlHasNsProp(const_cast<xmlNode*>(node), bad_cast(name), nullptr) != nullptr;
+}
+
+std::string r_attr(const xmlNode* node, const char* name) {
+    if (!node) return {};
+    for (xmlAttr* a = node->properties; a; a = a->next) {
+        if (is_r_namespace(a->ns) && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) {
+            xmlChar* v = xmlNodeListGetString(node->doc, a->children, 1);
+            std::string out = to_string(v);
+            xmlFree(v);
+            return out;
+        }
+    }
+    return {};
+}
+
+}  // namespace ooxml::xml

@@ -1,0 +1,63 @@
+#pragma once
+// libxml2 wrappers of the package layer (internal: never included outside src/ooxml).
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ooxml::xml {
+
+struct DocDeleter {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+// The document owns its nodes; node pointers are handles that die with it.
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+
+// Namespace URIs. Strict documents use the purl.oclc.org forms of the same vocabularies.
+inline constexpr const char* NS_P = "http://schemas.openxmlformats.org/presentationml/2006/main";
+inline constexpr const char* NS_A = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr const char* NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* NS_P_STRICT = "http://purl.oclc.org/ooxml/presentationml/main";
+inline constexpr const char* NS_A_STRICT = "http://purl.oclc.org/ooxml/drawingml/main";
+inline constexpr const char* NS_R_STRICT = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+inline constexpr const char* NS_MC = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+inline constexpr const char* NS_PKG_RELS = "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr const char* NS_CONTENT_TYPES = "http://schemas.openxmlformats.org/package/2006/content-types";
+
+// Parses untrusted XML: no network, no DTD loading, no entity substitution, and any document that
+// declares a DTD at all is refused (OPC forbids them), which also stops entity-expansion bombs.
+// Throws PackageError naming `what` (the part) on failure.
+DocPtr parse(std::string_view bytes, const std::string& what);
+
+// Serialises with an XML declaration (UTF-8, standalone="yes").
+std::string serialize(xmlDoc* doc);
+
+std::string_view local_name(const xmlNode* node);
+std::string_view ns_href(const xmlNode* node);
+bool is_element(const xmlNode* node);
+
+// Vocabulary checks that accept the Transitional and the Strict namespace alike.
+bool in_p(const xmlNode* node);
+bool in_a(const xmlNode* node);
+bool is_r_namespace(const xmlNs* ns);
+bool is_p(const xmlNode* node, std::string_view name);
+bool is_a(const xmlNode* node, std::string_view name);
+
+xmlNode* first_child(xmlNode* parent, bool (*pred)(const xmlNode*), std::string_view name);
+xmlNode* first_p(xmlNode* parent, std::string_view name);
+xmlNode* first_a(xmlNode* parent, std::string_view name);
+
+// The attribute without namespace, or an empty string.
+std::string attr(const xmlNode* node, const char* name);
+bool has_attr(const xmlNode* node, const char* name);
+// An attribute in the relationships namespace (either form), e.g. r:id, r:embed.
+std::string r_attr(const xmlNode* node, const char* name);
+
+std::string to_string(const xmlChar* text);
+// Escapes text for an attribute value or character data.
+std::string escape(std::string_view text);
+inline const xmlChar* bad_cast(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+}  // namespace ooxml::xml

@@ -1,0 +1,168 @@
+#include "ooxml/zip_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "ooxml/package_error.hpp"
+
+namespace ooxml {
+
+namespace {
+
+struct FileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using ZipFilePtr = std::unique_ptr<zip_file_t, FileCloser>;
+
+std::string mib(std::uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
+
+PackageError open_error(const std::filesystem::path& path, int code) {
+    const std::string file = path.string();
+    switch (code) {
+        case ZIP_ER_NOZIP: return PackageError("Plik nie jest archiwum ZIP (pakietem PPTX): " + file);
+        case ZIP_ER_INCONS: return PackageError("Archiwum ZIP jest uszkodzone lub niekompletne: " + file);
+        case ZIP_ER_MEMORY: return PackageError("Brak pamięci przy otwieraniu " + file);
+        default: {
+            zip_error_t err;
+            zip_error_init_with_code(&err, code);
+            std::string text = zip_error_strerror(&err);
+            zip_error_fini(&err);
+            return PackageError("Nie można odczytać archiwum ZIP " + file + ": " + text);
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path) {
+    const std::string file = path.string();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        if (e == EACCES || e == EPERM)
+            throw PackageError("Brak uprawnień do odczytu pliku: " + file, PackageError::Reason::AccessDenied);
+        if (e == ENOENT) throw PackageError("Plik nie istnieje: " + file);
+        throw PackageError("Nie można otworzyć pliku " + file + ": " + std::strerror(e));
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw PackageError("To nie jest zwykły plik: " + file);
+    }
+    if (st.st_size == 0) {
+        ::close(fd);
+        throw PackageError("Plik jest pusty (0 bajtów): " + file);
+    }
+    unsigned char head[8] = {};
+    ssize_t got = pread(fd, head, sizeof head, 0);
+    if (got < 0) {
+        int e = errno;
+        ::close(fd);
+        if (e == EACCES || e == EPERM)
+            throw PackageError("Brak uprawnień do odczytu pliku: " + file, PackageError::Reason::AccessDenied);
+        throw PackageError("Nie można odczytać pliku " + file + ": " + std::strerror(e));
+    }
+    // Office writes password-protected documents as OLE compound files, not as ZIP packages.
+    static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (got == 8 && std::memcmp(head, kOle, 8) == 0) {
+        ::close(fd);
+        throw PackageError(
+            "Prezentacja jest zaszyfrowana (chroniona hasłem) albo zapisana w starym formacie PowerPoint 97-2003: " +
+            file);
+    }
+
+    int code = 0;
+    zip_t* za = zip_fdopen(fd, ZIP_CHECKCONS, &code);  // takes the descriptor on success
+    if (!za) {
+        ::close(fd);
+        throw open_error(path, code);
+    }
+    std::unique_ptr<ZipReader> reader(new ZipReader());
+    reader->path_ = path;
+    reader->zip_ = za;
+
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    reader->entries_.reserve(static_cast<size_t>(count > 0 ? count : 0));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t zs;
+        zip_stat_init(&zs);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &zs) != 0 || !(zs.valid & ZIP_STAT_NAME))
+            throw PackageError("Archiwum ZIP jest uszkodzone: " + file);
+        std::string name = zs.name;
+        if (name.empty() || name.back() == '/') continue;  // folder entries are not parts
+        Entry e;
+        e.part = PartName::from_entry(name);
+        e.index = static_cast<zip_uint64_t>(i);
+        e.size = zs.size;
+        e.compressed_size = zs.comp_size;
+        e.crc = zs.crc;
+        e.method = zs.comp_method;
+        e.encrypted = (zs.valid & ZIP_STAT_ENCRYPTION_METHOD) && zs.encryption_method != ZIP_EM_NONE;
+        // OPC part names are case-insensitive: two entries that differ only in case are duplicates.
+        if (!reader->by_key_.emplace(e.part.key(), reader->entries_.size()).second)
+            throw PackageError("Pakiet zawiera zduplikowaną część " + e.part.str() + ": " + file);
+        reader->entries_.push_back(std::move(e));
+    }
+    return reader;
+}
+
+ZipReader::~ZipReader() {
+    if (zip_) zip_discard(zip_);
+}
+
+const ZipReader::Entry* ZipReader::find(const PartName& part) const {
+    auto it = by_key_.find(part.key());
+    return it == by_key_.end() ? nullptr : &entries_[it->second];
+}
+
+std::string ZipReader::read(const Entry& entry, std::uint64_t cap) const {
+    const std::string what = entry.part.str() + " (" + path_.string() + ")";
+    if (entry.encrypted) throw PackageError("Część " + what + " jest zaszyfrowana");
+    if (entry.size > cap)
+        throw PackageError("Część " + what + " jest zbyt duża (ponad " + mib(cap) + " MB po rozpakowaniu)");
+    ZipFilePtr f(zip_fopen_index(zip_, entry.index, 0));
+    if (!f) throw PackageError("Nie można odczytać części " + what + ": " + zip_strerror(zip_));
+    std::string out;
+    out.reserve(static_cast<size_t>(entry.size));
+    char buf[65536];
+    for (;;) {
+        zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
+        if (n < 0) throw PackageError("Nie można odczytać części " + what + ": " + zip_file_strerror(f.get()));
+        if (n == 0) break;
+        // The declared size may lie: count what actually comes out.
+        if (out.size() + static_cast<size_t>(n) > cap)
+            throw PackageError("Część " + what + " jest zbyt duża (ponad " + mib(cap) + " MB po rozpakowaniu)");
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+bool ZipReader::same_content(const Entry& mine, const ZipReader& other, const Entry& theirs) const {
+    if (mine.size != theirs.size || mine.crc != theirs.crc) return false;
+    ZipFilePtr a(zip_fopen_index(zip_, mine.index, 0));
+    ZipFilePtr b(zip_fopen_index(other.zip_, theirs.index, 0));
+    if (!a || !b) return false;
+    char ba[32768], bb[32768];
+    for (;;) {
+        zip_int64_t na = zip_fread(a.get(), ba, sizeof ba);
+        if (na < 0) return false;
+        // Fill the same amount from the other side.
+        zip_int64_t nb = 0;
+        while (nb < na) {
+            zip_int64_t n = zip_fread(b.get(), bb + nb, static_cast<zip_uint64_t>(na - nb));
+            if (n <= 0) return false;
+            nb += n;
+        }
+        if (na == 0) {
+            char extra;
+            return zip_fread(b.get(), &extra, 1) == 0;
+        }
+        if (std::memcmp(ba, bb, static_cast<size_t>(na)) != 0) return false;
+    }
+}
+
+}  // namespace ooxml

@@ -1,0 +1,54 @@
+#pragma once
+// A ZIP archive opened for reading (internal to the package layer).
+#include <zip.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ooxml/part_name.hpp"
+
+namespace ooxml {
+
+class ZipReader {
+public:
+    struct Entry {
+        PartName part;
+        zip_uint64_t index = 0;
+        std::uint64_t size = 0;             // uncompressed
+        std::uint64_t compressed_size = 0;
+        std::uint32_t crc = 0;
+        std::uint16_t method = 0;
+        bool encrypted = false;
+    };
+
+    // Refuses folders, empty files, encrypted presentations (OLE compound files) and damaged
+    // archives with a precise text naming the file. AccessDenied when the system refuses to read it.
+    static std::unique_ptr<ZipReader> open(const std::filesystem::path& path);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    const Entry* find(const PartName& part) const;
+    const std::vector<Entry>& entries() const { return entries_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Inflates the whole entry, refusing to go past `cap` bytes whatever size the archive declares.
+    std::string read(const Entry& entry, std::uint64_t cap) const;
+    // Compares the inflated bytes of two entries in small chunks.
+    bool same_content(const Entry& mine, const ZipReader& other, const Entry& theirs) const;
+
+    zip_t* handle() const { return zip_; }
+
+private:
+    ZipReader() = default;
+    std::filesystem::path path_;
+    zip_t* zip_ = nullptr;
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> by_key_;
+};
+
+}  // namespace ooxml

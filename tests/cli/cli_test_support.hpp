@@ -1,0 +1,37 @@
+#pragma once
+// Helpers of the command-line tests.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_binary.hpp"
+
+namespace clitest {
+
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+inline bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Standard output of a command: pure ASCII, lines ending in a single line feed.
+inline testing::AssertionResult is_protocol_text(const std::string& out) {
+    for (char c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > 0x7E || (u < 0x20 && c != '\n')) {
+            return testing::AssertionFailure() << "byte " << int(u) << " in: " << out;
+        }
+    }
+    if (!out.empty() && out.back() != '\n') return testing::AssertionFailure() << "no final line break: " << out;
+    return testing::AssertionSuccess();
+}
+
+// The single JSON line a validate or info command writes.
+inline testing::AssertionResult is_one_line(const std::string& out) {
+    auto r = is_protocol_text(out);
+    if (!r) return r;
+    if (out.find('\n') != out.size() - 1) return testing::AssertionFailure() << "not one line: " << out;
+    return testing::AssertionSuccess();
+}
+
+}  // namespace clitest

@@ -1,0 +1,208 @@
+// The merge command: configuration errors through the built program, progress percentages, Ctrl+C.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_test_support.hpp"
+#include "merger/commands.hpp"
+#include "support/fixtures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::contains;
+using clitest::is_one_line;
+using clitest::starts_with;
+using testsupport::run_merger;
+using testsupport::TempDir;
+
+TEST(ProgressPercentTest, DivisionFirstInDoublePrecisionThenTruncated) {
+    struct Case {
+        int current, total, percent;
+    };
+    const std::vector<Case> cases = {
+        {0, 4, 0},    {1, 4, 25},   {3, 4, 75},   {4, 4, 100},  {1, 3, 33},  {2, 3, 66},
+        {29, 50, 57}, {29, 100, 28}, {57, 100, 56}, {58, 100, 57}, {1, 1, 100}, {0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(merger::progress_percent(c.current, c.total), c.percent) << c.current << "/" << c.total;
+    }
+}
+
+// A scratch folder with a configuration file and whatever the entries point to.
+struct MergeRun {
+    TempDir dir;
+    fs::path config = dir / "config.json";
+    fs::path output = dir / "out.pptx";
+
+    testsupport::ProcessResult run(const std::string& config_text) {
+        testsupport::write_file(config, config_text);
+        return run_merger({"merge", config.string(), output.string()});
+    }
+    std::string deck(const std::string& name, int slides = 1) {
+        testsupport::DeckSpec spec;
+        spec.slides = slides;
+        testsupport::write_minimal_deck(dir / name, spec);
+        return (dir / name).string();
+    }
+};
+
+// The one line the command writes when it fails, and its exit status.
+void expect_failure_line(const testsupport::ProcessResult& r, const std::string& escaped_error) {
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_TRUE(is_one_line(r.out)) << r.out;
+    EXPECT_EQ(r.out, "{\"success\": false, \"error\": \"" + escaped_error + "\"}\n");
+}
+
+TEST(MergeCommandTest, MissingConfigurationIsAMissingFile) {
+    MergeRun m;
+    const auto r = run_merger({"merge", m.config.string(), m.output.string()});
+    expect_failure_line(r, "Nie znaleziono pliku: Plik konfiguracji nie istnieje: " + m.config.string());
+    EXPECT_TRUE(contains(r.err, "ERROR: Nie znaleziono pliku: Plik konfiguracji nie istnieje: " + m.config.string()))
+        << r.err;
+    EXPECT_FALSE(fs::exists(m.output));
+}
+
+TEST(MergeCommandTest, InvalidJsonIsASyntaxErrorWithItsPlace) {
+    MergeRun m;
+    const auto r = m.run("{\n  \"items\": [\n    {\"type\": \"divider\",,}\n  ]\n}\n");
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_TRUE(is_one_line(r.out));
+    EXPECT_TRUE(starts_with(r.out, "{\"success\": false, \"error\": \"B\\u0142\\u0105d parsowania konfiguracji: "))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "wiersz 3")) << r.out;
+    EXPECT_TRUE(contains(r.err, "ERROR: Błąd parsowania JSON: ")) << r.err;
+    EXPECT_FALSE(contains(r.err, "Wczytano konfigurację")) << r.err;
+}
+
+TEST(MergeCommandTest, EmptyFileIsASyntaxError) {
+    MergeRun m;
+    const auto r = m.run("");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(starts_with(r.out, "{\"success\": false, \"error\": \"B\\u0142\\u0105d parsowania konfiguracji: "))
+        << r.out;
+}
+
+TEST(MergeCommandTest, ConfigurationThatIsNotUtf8) {
+    MergeRun m;
+    const auto r = m.run("{\"items\": [{\"type\": \"divider\", \"text\": \"B\xB3\xB9" "d\"}]}");
+    expect_failure_line(r, "Plik konfiguracji nie jest poprawnym UTF-8: " + m.config.string());
+    EXPECT_TRUE(contains(r.err, "ERROR: Błąd podczas scalania: Plik konfiguracji nie jest poprawnym UTF-8: ")) << r.err;
+}
+
+TEST(MergeCommandTest, WrongShapesFailWithADescription) {
+    struct Case {
+        const char* config;
+        const char* error_prefix;  // escaped, as on standard output
+    };
+    const std::vector<Case> cases = {
+        {R"({"order": 1})", "'items'"},
+        {R"([{"type": "divider"}])", "Konfiguracja musi by\\u0107 obiektem JSON"},
+        {R"("items")", "Konfiguracja musi by\\u0107 obiektem JSON"},
+        {R"({"items": {"type": "divider"}})", "Klucz 'items' konfiguracji musi by\\u0107 list\\u0105"},
+        {R"({"items": null})", "Klucz 'items' konfiguracji musi by\\u0107 list\\u0105"},
+        {R"({"items": [{"type": "divider", "dividerType": "empty", "order": 0}, 7]})",
+         "Wpis items[1] konfiguracji musi by\\u0107 obiektem"},
+        {R"({"items": [{"order": 0}]})", "'type'"},
+        {R"({"items": [{"type": 5, "order": 0}]})", "Nieprawid\\u0142owa warto\\u015b\\u0107 'type'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        MergeRun m;
+        const auto r = m.run(c.config);
+        EXPECT_EQ(r.exit_code, 1);
+        ASSERT_TRUE(is_one_line(r.out));
+        EXPECT_TRUE(starts_with(r.out, std::string("{\"success\": false, \"error\": \"") + c.error_prefix)) << r.out;
+        EXPECT_TRUE(contains(r.err, "ERROR: Błąd podczas scalania: ")) << r.err;
+        EXPECT_FALSE(fs::exists(m.output));
+    }
+}
+
+TEST(MergeCommandTest, ItemFailuresByKind) {
+    MergeRun m;
+    const std::string missing_deck = (m.dir / "brak.pptx").string();
+    const std::string missing_picture = (m.dir / "brak.png").string();
+    const std::string deck = m.deck("a.pptx");
+    struct Case {
+        std::string config;
+        std::string error;  // escaped
+    };
+    const std::vector<Case> cases = {
+        {R"({"items": [{"type": "presentation", "path": ")" + missing_deck + R"(", "slides": 3, "order": 0}]})",
+         "Nie znaleziono pliku: Plik nie istnieje: " + missing_deck},
+        {R"({"items": [{"type": "divider", "dividerType": "image", "imagePath": ")" + missing_picture +
+             R"(", "order": 0}]})",
+         "Nie znaleziono pliku: Obraz nie istnieje: " + missing_picture},
+        {R"({"items": [{"type": "presentation", "path": ")" + deck + R"(", "order": 0}]})", "'slides'"},
+        {R"({"items": [{"type": "divider", "dividerType": "empty", "backgroundColor": "#FFFFFF", "order": 0}]})",
+         "Nieprawid\\u0142owy kolor HEX: #FFFFFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        const auto r = m.run(c.config);
+        expect_failure_line(r, c.error);
+        EXPECT_TRUE(contains(r.err, "INFO: Wczytano konfigurację: 1 elementów\n")) << r.err;
+    }
+}
+
+TEST(MergeCommandTest, OtherFailuresAreLoggedWithTheirKind) {
+    MergeRun m;
+    const auto r = m.run(R"({"items": [{"type": "divider", "dividerType": "empty", "fontSize": 0, "order": 0}]})");
+    expect_failure_line(r, "Rozmiar czcionki musi by\\u0107 mi\\u0119dzy 1 a 200: 0");
+    EXPECT_TRUE(contains(r.err, "ERROR: Błąd podczas scalania: Rozmiar czcionki musi być między 1 a 200: 0\n  "))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "InvalidValue")) << r.err;
+}
+
+TEST(MergeCommandTest, NothingToMergeFallsBackToTheFileEngineAndFails) {
+    for (const char* config : {R"({"items": []})", R"({"items": [{"type": "note", "order": 0}]})"}) {
+        SCOPED_TRACE(config);
+        MergeRun m;
+        const auto r = m.run(config);
+        expect_failure_line(r,
+                            "Brak prezentacji do scalenia. Dodaj przynajmniej jedn\\u0105 prezentacj\\u0119.");
+        EXPECT_TRUE(contains(r.err, "WARNING: COM API niedostępne, fallback do silnik plikowy: "
+                                    "Nie można uruchomić PowerPoint COM: "))
+            << r.err;
+        EXPECT_FALSE(contains(r.err, "Dodano")) << r.err;
+        EXPECT_FALSE(fs::exists(m.output));
+    }
+}
+
+// Ctrl+C while the command waits for its configuration: the configuration is a FIFO that the test
+// opens for writing but never writes to, so the program is surely inside the handler when the
+// signal arrives.
+TEST(MergeCommandTest, InterruptEndsWithStatus130AndNothingOnStdout) {
+    TempDir dir;
+    const fs::path fifo = dir / "config.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    int writer = -1;
+    const auto r = run_merger({"merge", fifo.string(), (dir / "out.pptx").string()}, [&](pid_t pid) {
+        // Succeeds only once the program has opened the FIFO for reading.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+            writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGINT);
+    });
+    if (writer >= 0) ::close(writer);
+    ASSERT_GE(writer, 0) << "the program never opened its configuration";
+
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 130);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "INFO: Przerwano przez użytkownika\n");
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// Helpers shared by the tests of the items, the validator and the queue.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/log.hpp"
+#include "support/fixtures.hpp"
+
+namespace coretest {
+
+// A core::Error seen as its kind's name and its text, so that both are asserted (and printed) together.
+struct Caught {
+    std::string kind;
+    std::string text;
+    bool operator==(const Caught&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Caught& c) {
+    return os << c.kind << " \"" << c.text << "\"";
+}
+
+inline Caught caught(core::ErrorKind kind, std::string text) {
+    return Caught{std::string(core::kind_name(kind)), std::move(text)};
+}
+
+// The core::Error that `f` throws; any other exception escapes to the test. Empty when nothing is thrown.
+template <class F>
+std::optional<Caught> error_of(F&& f) {
+    try {
+        f();
+    } catch (const core::Error& e) {
+        return caught(e.kind(), e.what());
+    }
+    return std::nullopt;
+}
+
+// Records the log as "LEVEL: message" lines while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        core::log::set_sink([this](core::log::Level level, std::string_view message) {
+            lines.push_back(std::string(core::log::level_name(level)) + ": " + std::string(message));
+        });
+    }
+    ~LogCapture() { core::log::set_sink({}); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> lines;
+};
+
+// A minimal deck of `slides` slides. (Designated initialisers would do, but -Wextra flags every field left out.)
+inline testsupport::DeckSpec slides(int count) {
+    testsupport::DeckSpec spec;
+    spec.slides = count;
+    return spec;
+}
+
+inline bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace coretest

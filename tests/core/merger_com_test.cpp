@@ -1,0 +1,551 @@
+// The automation engine against a fake PowerPoint that writes down every call it receives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "automation/object.hpp"
+#include "core/divider.hpp"
+#include "core/error.hpp"
+#include "core/log.hpp"
+#include "core/merger_com.hpp"
+#include "core/presentation_item.hpp"
+#include "core/queue.hpp"
+#include "support/fixtures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using automation::Value;
+using core::Divider;
+using core::MergerCOM;
+using core::PresentationItem;
+using testsupport::TempDir;
+
+// What the fake PowerPoint knows and what it was asked to do.
+struct FakePowerPoint {
+    // "object.Member(arguments)" for calls and "object.Property = value" for writes, in order.
+    std::vector<std::string> calls;
+    // Slide counts PowerPoint finds in the files, by path text.
+    std::map<std::string, int> slides_in_file;
+    double source_width = 960;
+    double source_height = 540;
+    // A new presentation's size and slides before the engine touches it.
+    double new_width = 720;
+    double new_height = 540;
+    int new_slides = 0;
+    int target_slides = 0;
+    // A call or write whose line begins with the first text fails with the second.
+    std::vector<std::pair<std::string, std::string>> failures;
+
+    void record(const std::string& line) {
+        calls.push_back(line);
+        for (const auto& [prefix, text] : failures)
+            if (line.rfind(prefix, 0) == 0) throw automation::Error(text);
+    }
+};
+
+class FakeObject : public automation::Object {
+public:
+    enum class Kind { Application, Presentations, Target, Source, TargetSlides, SourceSlides, FirstSlide, Plain };
+
+    FakeObject(FakePowerPoint& world, std::string label, Kind kind, std::string path = {})
+        : world_(world), label_(std::move(label)), kind_(kind), path_(std::move(path)) {}
+
+    Value get(const std::string& name) override {
+        if (const auto found = properties_.find(name); found != properties_.end()) return found->second;
+        if (name == "Count" && kind_ == Kind::TargetSlides) return world_.target_slides;
+        if (name == "Count" && kind_ == Kind::SourceSlides) return world_.slides_in_file.at(path_);
+        // Every other property is an object of its own, the same one each time it is read.
+        Kind kind = Kind::Plain;
+        if (kind_ == Kind::Application && name == "Presentations") kind = Kind::Presentations;
+        if (kind_ == Kind::Target && name == "Slides") kind = Kind::TargetSlides;
+        if (kind_ == Kind::Source && name == "Slides") kind = Kind::SourceSlides;
+        auto child = std::make_shared<FakeObject>(world_, label_ + "." + name, kind, path_);
+        properties_[name] = child;
+        return child;
+    }
+
+    void set(const std::string& name, const Value& value) override {
+        world_.record(label_ + "." + name + " = " + value.to_text());
+        properties_[name] = value;
+    }
+
+    Value call(const std::string& name, const automation::Args& args, const automation::NamedArgs& named) override {
+        std::string line = label_ + "." + name + "(";
+        for (std::size_t i = 0; i < args.size(); ++i) line += (i ? ", " : "") + args[i].to_text();
+        for (std::size_t i = 0; i < named.size(); ++i)
+            line += (i || !args.empty() ? ", " : "") + named[i].first + "=" + named[i].second.to_text();
+        line += ")";
+
+        if (kind_ == Kind::Target && name == "SaveAs") {
+            // PowerPoint may have written part of the file before it fails.
+            testsupport::write_file(fs::u8path(args.at(0).as_string()), "merged");
+        }
+        world_.record(line);
+
+        if (kind_ == Kind::Presentations && name == "Add") {
+            world_.target_slides = world_.new_slides;
+            return presentation("target", Kind::Target, {}, world_.new_width, world_.new_height);
+        }
+        if (kind_ == Kind::Presentations && name == "Open") {
+            const std::string path = args.at(0).as_string();
+            return presentation(fs::u8path(path).filename().string(), Kind::Source, path, world_.source_width,
+                                world_.source_height);
+        }
+        if (kind_ == Kind::TargetSlides && name == "InsertFromFile")
+            world_.target_slides += world_.slides_in_file.at(args.at(0).as_string());
+        if (kind_ == Kind::TargetSlides && name == "Add") {
+            ++world_.target_slides;
+            return std::make_shared<FakeObject>(world_, "slide" + args.at(0).to_text(), Kind::Plain);
+        }
+        if (kind_ == Kind::TargetSlides && name == "Item")
+            return std::make_shared<FakeObject>(world_, label_ + ".Item(" + args.at(0).to_text() + ")",
+                                                Kind::FirstSlide);
+        if (kind_ == Kind::FirstSlide && name == "Delete") --world_.target_slides;
+        if (name == "AddTextbox") return std::make_shared<FakeObject>(world_, "textbox", Kind::Plain);
+        if (name == "AddPicture") return std::make_shared<FakeObject>(world_, "picture", Kind::Plain);
+        return {};
+    }
+
+private:
+    std::shared_ptr<FakeObject> presentation(const std::string& label, Kind kind, const std::string& path,
+                                             double width, double height) {
+        auto result = std::make_shared<FakeObject>(world_, label, kind, path);
+        auto page_setup = std::make_shared<FakeObject>(world_, label + ".PageSetup", Kind::Plain);
+        page_setup->properties_["SlideWidth"] = width;
+        page_setup->properties_["SlideHeight"] = height;
+        result->properties_["PageSetup"] = page_setup;
+        return result;
+    }
+
+    FakePowerPoint& world_;
+    std::string label_;
+    Kind kind_;
+    std::string path_;
+    std::map<std::string, Value> properties_;
+};
+
+void write_deck(const fs::path& path, int slides) {
+    testsupport::DeckSpec spec;
+    spec.slides = slides;
+    testsupport::write_minimal_deck(path, spec);
+}
+
+std::string quoted(const fs::path& path) { return '"' + path.string() + '"'; }
+
+std::vector<std::string> starting_with(const std::vector<std::string>& lines, const std::vector<std::string>& prefixes) {
+    std::vector<std::string> result;
+    for (const auto& line : lines)
+        for (const auto& prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0) {
+                result.push_back(line);
+                break;
+            }
+    return result;
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Restores the working directory, which one test changes to see relative picture paths made absolute.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& path) : previous_(fs::current_path()) { fs::current_path(path); }
+    ~WorkingDirectory() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+class MergerComTest : public testing::Test {
+protected:
+    void SetUp() override {
+        core::log::set_sink([this](core::log::Level level, std::string_view message) {
+            records.push_back(std::string(core::log::level_name(level)) + ": " + std::string(message));
+        });
+    }
+    void TearDown() override {
+        engine.reset();
+        core::log::set_sink({});
+    }
+
+    MergerCOM& make_engine() {
+        engine = std::make_unique<MergerCOM>([this](const std::string& progid) {
+            ppt.record("create " + progid);
+            return std::make_shared<FakeObject>(ppt, "app", FakeObject::Kind::Application);
+        });
+        return *engine;
+    }
+
+    // A real small deck, which PowerPoint reports to hold `slides` slides.
+    PresentationItem deck(const std::string& name, int slides, int order) {
+        const fs::path path = dir / name;
+        write_deck(path, slides);
+        ppt.slides_in_file[path.string()] = slides;
+        return PresentationItem(path, slides, order);
+    }
+
+    fs::path picture(const std::string& name) {
+        testsupport::write_file(dir / name, "not really a picture");
+        return dir / name;
+    }
+
+    void merge_expecting_failure(const fs::path& output, const std::string& text) {
+        try {
+            engine->merge(output);
+            FAIL() << "merge did not fail";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.kind(), core::ErrorKind::Failure);
+            EXPECT_EQ(std::string(error.what()), text);
+        }
+    }
+
+    // The calls with the temporary name of SaveAs replaced by <temporary>, after checking that the name
+    // lies beside the output and keeps the .pptx extension.
+    std::vector<std::string> calls_with_temporary(const fs::path& output) {
+        const std::regex save(R"re(target\.SaveAs\("(.*)"\))re");
+        std::vector<std::string> lines = ppt.calls;
+        for (auto& line : lines) {
+            std::smatch match;
+            if (!std::regex_match(line, match, save)) continue;
+            const fs::path temporary = match[1].str();
+            EXPECT_EQ(temporary.parent_path(), output.parent_path());
+            EXPECT_EQ(temporary.filename().string().rfind(".~" + output.stem().string() + ".", 0), 0u) << line;
+            EXPECT_EQ(temporary.extension(), ".pptx");
+            line = "target.SaveAs(<temporary>)";
+        }
+        return lines;
+    }
+
+    TempDir dir;
+    FakePowerPoint ppt;
+    std::vector<std::string> records;
+    std::unique_ptr<MergerCOM> engine;
+};
+
+TEST_F(MergerComTest, MergesTwoDecksAroundADividerAndReplacesTheOldOutput) {
+    MergerCOM& merger = make_engine();
+    merger.items.push_back(deck("a.pptx", 3, 0));
+    merger.items.push_back(Divider::create_empty(1));
+    merger.items.push_back(deck("b.pptx", 4, 2));
+    ppt.new_slides = 1;
+    const fs::path a = dir / "a.pptx";
+    const fs::path b = dir / "b.pptx";
+    const fs::path output = dir / "out.pptx";
+    testsupport::write_file(output, "old");
+    std::vector<std::tuple<int, int, std::string>> progress;
+
+    merger.merge(output, [&](int current, int total, const std::string& message) {
+        progress.emplace_back(current, total, message);
+    });
+
+    EXPECT_EQ(calls_with_temporary(output), (std::vector<std::string>{
+                                                "create PowerPoint.Application",
+                                                "app.Presentations.Add()",
+                                                "app.Presentations.Open(" + quoted(a) + ", WithWindow=false)",
+                                                "target.PageSetup.SlideWidth = 960",
+                                                "target.PageSetup.SlideHeight = 540",
+                                                "a.pptx.Close()",
+                                                "target.Slides.Item(1)",
+                                                "target.Slides.Item(1).Delete()",
+                                                "app.Presentations.Open(" + quoted(a) + ", WithWindow=false)",
+                                                "a.pptx.Close()",
+                                                "target.Slides.InsertFromFile(" + quoted(a) + ", 0)",
+                                                "target.Slides.Add(4, 12)",
+                                                "slide4.Background.Fill.Solid()",
+                                                "slide4.Background.Fill.ForeColor.RGB = 16777215",
+                                                "app.Presentations.Open(" + quoted(b) + ", WithWindow=false)",
+                                                "b.pptx.Close()",
+                                                "target.Slides.InsertFromFile(" + quoted(b) + ", 4)",
+                                                "target.SaveAs(<temporary>)",
+                                                "target.Close()",
+                                                "app.Quit()",
+                                            }));
+    EXPECT_EQ(ppt.target_slides, 8);
+    EXPECT_EQ(merger.get_total_slides(), 8);
+    EXPECT_EQ(testsupport::read_file(output), "merged");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"a.pptx", "b.pptx", "out.pptx"}));
+    EXPECT_EQ(progress, (std::vector<std::tuple<int, int, std::string>>{{0, 3, "Scalanie: a.pptx"},
+                                                                        {1, 3, "Dodawanie przekładki"},
+                                                                        {2, 3, "Scalanie: b.pptx"},
+                                                                        {3, 3, "Scalanie zakończone!"}}));
+    EXPECT_EQ(records, (std::vector<std::string>{
+                           "INFO: MergerCOM zainicjalizowany",
+                           "INFO: PowerPoint COM uruchomiony",
+                           "INFO: Rozpoczynam scalanie 3 elementów",
+                           "INFO: Ustawiono wymiary slajdów",
+                           "INFO: Kopiuję 3 slajdów z " + a.string(),
+                           "INFO: Skopiowano 3 slajdów",
+                           "INFO: Dodano pustą przekładkę: ''",
+                           "INFO: Kopiuję 4 slajdów z " + b.string(),
+                           "INFO: Skopiowano 4 slajdów",
+                           "INFO: Prezentacja zapisana: " + output.string(),
+                           "INFO: PowerPoint zamknięty",
+                       }));
+
+    // PowerPoint has been told to quit once; the engine does not do it again when it goes.
+    engine.reset();
+    EXPECT_EQ(std::count(ppt.calls.begin(), ppt.calls.end(), "app.Quit()"), 1);
+}
+
+TEST_F(MergerComTest, DividersOnlyKeepTheDefaultSizeAndPicturesGoInWithAnAbsolutePath) {
+    MergerCOM& merger = make_engine();
+    picture("cover.png");
+    {
+        const WorkingDirectory inside(dir.path());
+        merger.items.push_back(Divider::create_image(0, "cover.png"));
+        merger.items.push_back(Divider::create_empty(1, "Część 2", "4472C4"));
+        merger.merge("out.pptx");
+    }
+    const fs::path cover = fs::canonical(dir / "cover.png");
+
+    EXPECT_EQ(calls_with_temporary(fs::canonical(dir.path()) / "out.pptx"),
+              (std::vector<std::string>{
+                  "create PowerPoint.Application",
+                  "app.Presentations.Add()",
+                  "target.Slides.Add(1, 12)",
+                  "slide1.Shapes.AddPicture(" + quoted(cover) + ", false, true, 0, 0, 720, 540)",
+                  "target.Slides.Add(2, 12)",
+                  "slide2.Background.Fill.Solid()",
+                  "slide2.Background.Fill.ForeColor.RGB = 12874308",
+                  "slide2.Shapes.AddTextbox(1, 72, 200, 576, 100)",
+                  "textbox.TextFrame.TextRange.Text = \"Część 2\"",
+                  "textbox.TextFrame.TextRange.Font.Size = 44",
+                  "textbox.TextFrame.TextRange.Font.Bold = true",
+                  "textbox.TextFrame.TextRange.ParagraphFormat.Alignment = 2",
+                  "textbox.TextFrame.TextRange.Font.Color.RGB = 16777215",
+                  "target.SaveAs(<temporary>)",
+                  "target.Close()",
+                  "app.Quit()",
+              }));
+    EXPECT_EQ(ppt.target_slides, 2);
+    EXPECT_TRUE(fs::exists(dir / "out.pptx"));
+    EXPECT_NE(std::find(records.begin(), records.end(), "INFO: Dodano przekładkę z obrazem: cover.png"), records.end());
+    EXPECT_NE(std::find(records.begin(), records.end(), "INFO: Dodano pustą przekładkę: 'Część 2'"), records.end());
+}
+
+// Colour numbers are red + green * 256 + blue * 65536; text is white on dark backgrounds.
+TEST_F(MergerComTest, EmptyDividerColoursAndText) {
+    struct Case {
+        std::string color;
+        std::optional<std::string> text;
+        int font_size;
+        bool bold;
+        long long background;
+        std::optional<long long> text_color;  // absent: no text box at all
+    };
+    const std::vector<Case> cases = {
+        {"4472C4", "Tekst", 44, true, 12874308, 16777215},
+        {"808080", "Tekst", 44, true, 8421504, 0},  // luminance 0.50196: not dark
+        {"7f7f7f", "Tekst", 44, true, 8355711, 16777215},
+        {"FF0000", "Tekst", 30, false, 255, 16777215},
+        {"00FF00", "Tekst", 200, true, 65280, 0},
+        {"0000FF", "Tekst", 1, true, 16711680, 16777215},
+        {"FFFFFF", "", 44, true, 16777215, std::nullopt},
+        {"000000", std::nullopt, 44, true, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color + " '" + c.text.value_or("<absent>") + "'");
+        ppt = FakePowerPoint{};
+        records.clear();
+        MergerCOM& merger = make_engine();
+        merger.items.push_back(Divider(0, "empty", c.text, std::nullopt, c.color, c.font_size, c.bold));
+
+        merger.merge(dir / "out.pptx");
+
+        std::vector<std::string> expected = {"slide1.Background.Fill.Solid()",
+                                             "slide1.Background.Fill.ForeColor.RGB = " + std::to_string(c.background)};
+        if (c.text_color) {
+            const std::string range = "textbox.TextFrame.TextRange.";
+            expected.insert(expected.end(),
+                            {"slide1.Shapes.AddTextbox(1, 72, 200, 576, 100)", range + "Text = \"Tekst\"",
+                             range + "Font.Size = " + std::to_string(c.font_size),
+                             range + "Font.Bold = " + (c.bold ? "true" : "false"),
+                             range + "ParagraphFormat.Alignment = 2",
+                             range + "Font.Color.RGB = " + std::to_string(*c.text_color)});
+        }
+        EXPECT_EQ(starting_with(ppt.calls, {"slide1.", "textbox."}), expected);
+        EXPECT_EQ(records.at(records.size() - 3), "INFO: Dodano pustą przekładkę: '" + c.text.value_or("") + "'");
+    }
+}
+
+TEST_F(MergerComTest, AFailingItemIsLoggedAndItsTextReachesTheCaller) {
+    struct Case {
+        std::string failing_call;
+        int index;
+    };
+    const std::vector<Case> cases = {
+        {"app.Presentations.Open(\"" + (dir / "b.pptx").string(), 2},
+        {"target.Slides.InsertFromFile(\"" + (dir / "b.pptx").string(), 2},
+        {"target.Slides.Add(", 1},
+        {"slide4.Background.Fill.ForeColor.RGB", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing_call);
+        ppt = FakePowerPoint{};
+        records.clear();
+        MergerCOM& merger = make_engine();
+        merger.items.push_back(deck("a.pptx", 3, 0));
+        merger.items.push_back(Divider::create_empty(1, "", "4472C4"));
+        merger.items.push_back(deck("b.pptx", 4, 2));
+        ppt.failures = {{c.failing_call, "PowerPoint nie może wykonać operacji."}};
+
+        merge_expecting_failure(dir / "out.pptx", "PowerPoint nie może wykonać operacji.");
+
+        EXPECT_EQ(records.back(),
+                  "ERROR: Błąd podczas przetwarzania elementu " + std::to_string(c.index) +
+                      ": PowerPoint nie może wykonać operacji.");
+        // Nothing is saved, and the target stays open until the engine ends PowerPoint.
+        EXPECT_TRUE(starting_with(ppt.calls, {"target.SaveAs", "target.Close", "app.Quit"}).empty());
+        EXPECT_FALSE(fs::exists(dir / "out.pptx"));
+        engine.reset();
+        EXPECT_EQ(ppt.calls.back(), "app.Quit()");
+    }
+}
+
+TEST_F(MergerComTest, AFailedSaveKeepsTheOldOutputAndEndsPowerPoint) {
+    struct Case {
+        std::string failing_call;
+        std::string then_expected;  // the calls after SaveAs
+    };
+    const std::vector<Case> cases = {
+        {"target.SaveAs(", "target.Close() app.Quit()"},
+        // Closing after a save that worked: the fresh file is dropped, Close is tried once more.
+        {"target.Close(", "target.Close() target.Close() app.Quit()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing_call);
+        ppt = FakePowerPoint{};
+        records.clear();
+        MergerCOM& merger = make_engine();
+        merger.items.push_back(deck("a.pptx", 2, 0));
+        const fs::path output = dir / "out.pptx";
+        testsupport::write_file(output, "old");
+        ppt.failures = {{c.failing_call, "Plik jest zablokowany."}};
+
+        merge_expecting_failure(output, "Plik jest zablokowany.");
+
+        EXPECT_EQ(testsupport::read_file(output), "old");
+        EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"a.pptx", "out.pptx"}));
+        const auto save = std::find_if(ppt.calls.begin(), ppt.calls.end(),
+                                       [](const std::string& line) { return line.rfind("target.SaveAs(", 0) == 0; });
+        ASSERT_NE(save, ppt.calls.end());
+        std::string after;
+        for (auto line = std::next(save); line != ppt.calls.end(); ++line) after += (after.empty() ? "" : " ") + *line;
+        EXPECT_EQ(after, c.then_expected);
+        EXPECT_EQ(records.back(), "ERROR: Błąd podczas zapisywania: Plik jest zablokowany.");
+        EXPECT_EQ(std::count(records.begin(), records.end(), "INFO: Prezentacja zapisana: " + output.string()), 0);
+
+        // PowerPoint is gone already; the engine does not quit it twice.
+        engine.reset();
+        EXPECT_EQ(std::count(ppt.calls.begin(), ppt.calls.end(), "app.Quit()"), 1);
+    }
+}
+
+TEST_F(MergerComTest, AnOutputThatCannotBeReplacedFailsWithoutLeavingTheTemporaryFile) {
+    MergerCOM& merger = make_engine();
+    merger.items.push_back(deck("a.pptx", 2, 0));
+    const fs::path output = dir / "taken.pptx";
+    fs::create_directories(output / "inside");
+
+    try {
+        merger.merge(output);
+        FAIL() << "merge did not fail";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.kind(), core::ErrorKind::Failure);
+        EXPECT_EQ(std::string(error.what()).rfind("Nie można zapisać pliku " + output.string() + ": ", 0), 0u)
+            << error.what();
+    }
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"a.pptx", "taken.pptx"}));
+    EXPECT_EQ(ppt.calls.back(), "app.Quit()");
+}
+
+TEST_F(MergerComTest, PowerPointThatCannotStartFailsBeforeAnythingIsCreated) {
+    struct Case {
+        std::string name;
+        MergerCOM::ObjectFactory factory;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"factory throws",
+         [](const std::string&) -> std::shared_ptr<automation::Object> {
+             throw automation::Error("Klasa nie jest zarejestrowana");
+         },
+         "Nie można uruchomić PowerPoint COM: Klasa nie jest zarejestrowana"},
+        {"factory gives nothing", [](const std::string&) { return std::shared_ptr<automation::Object>(); },
+         "Nie można uruchomić PowerPoint COM: brak obiektu PowerPoint.Application"},
+#ifndef _WIN32
+        {"no COM on this platform", {},
+         "Nie można uruchomić PowerPoint COM: automatyzacja COM jest dostępna tylko w systemie Windows "
+         "(nie można utworzyć PowerPoint.Application)"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine = c.factory ? std::make_unique<MergerCOM>(c.factory) : std::make_unique<MergerCOM>();
+        engine->items.push_back(Divider::create_empty(0));
+        merge_expecting_failure(dir / "out.pptx", c.expected);
+        EXPECT_FALSE(fs::exists(dir / "out.pptx"));
+    }
+}
+
+TEST_F(MergerComTest, AnEmptyQueueFailsBeforePowerPointStarts) {
+    MergerCOM& merger = make_engine();
+    try {
+        merger.merge(dir / "out.pptx");
+        FAIL() << "merge did not fail";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.kind(), core::ErrorKind::InvalidValue);
+        EXPECT_STREQ(error.what(), "Brak prezentacji do scalenia");
+    }
+    EXPECT_TRUE(ppt.calls.empty());
+}
+
+TEST_F(MergerComTest, TheEngineEndsAPowerPointItStartedEvenWhenQuitFails) {
+    make_engine()._ensure_powerpoint();
+    engine->_ensure_powerpoint();  // started once only
+    ppt.failures = {{"app.Quit(", "RPC server is unavailable"}};
+
+    EXPECT_NO_THROW(engine.reset());
+    EXPECT_EQ(ppt.calls, (std::vector<std::string>{"create PowerPoint.Application", "app.Quit()"}));
+    EXPECT_EQ(records, (std::vector<std::string>{"INFO: MergerCOM zainicjalizowany", "INFO: PowerPoint COM uruchomiony"}));
+}
+
+TEST_F(MergerComTest, QueueOperationsInsertWithoutRenumbering) {
+    MergerCOM& merger = make_engine();
+    write_deck(dir / "a.pptx", 3);
+    write_deck(dir / "b.pptx", 2);
+
+    EXPECT_EQ(merger.add_presentation(dir / "a.pptx").order, 0);
+    merger.add_presentation(dir / "b.pptx");
+    merger.add_divider(Divider::create_empty(7), 1);
+    merger.add_divider(Divider::create_empty(7), 10);
+    merger.add_presentation(dir / "a.pptx", 0);
+
+    std::vector<std::string> queue;
+    for (const auto& item : merger.items) queue.push_back(core::queue::debug_text(item));
+    EXPECT_EQ(queue, (std::vector<std::string>{"PresentationItem('a.pptx', 3 slajdów, order=0)",
+                                               "PresentationItem('a.pptx', 3 slajdów, order=0)",
+                                               "Divider(empty, text='', order=1)",
+                                               "PresentationItem('b.pptx', 2 slajdów, order=1)",
+                                               "Divider(empty, text='', order=10)"}));
+    EXPECT_EQ(merger.get_total_slides(), 10);
+    EXPECT_EQ(records, (std::vector<std::string>{
+                           "INFO: MergerCOM zainicjalizowany", "INFO: Dodano prezentację: a.pptx",
+                           "INFO: Dodano prezentację: b.pptx", "INFO: Dodano przekładkę na pozycję 1",
+                           "INFO: Dodano przekładkę na pozycję 10", "INFO: Dodano prezentację: a.pptx"}));
+    EXPECT_TRUE(ppt.calls.empty());
+}
+
+}  // namespace
