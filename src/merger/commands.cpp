@@ -38,7 +38,7 @@ using core::ErrorKind;
 namespace {
 
 // The file-level engine as the warning about the missing PowerPoint names it.
-constexpr const char* kFileEngineName = "silnik plikowy";
+constexpr const char* kFileEngineName = "silnika plikowego";
 
 std::string what_of(std::exception_ptr failure) {
     try {
@@ -109,16 +109,25 @@ std::string read_bytes(const fs::path& path) {
     return bytes;
 }
 
+// The kind of a JSON value in the words of the error texts.
+std::string kind_of(const Dict& value) {
+    if (value.is_object()) return "obiekt";
+    if (value.is_array()) return "lista";
+    if (value.is_string()) return "tekst";
+    if (value.is_boolean()) return "wartość logiczna";
+    if (value.is_number()) return "liczba";
+    return "null";
+}
+
 // The "items" list of a parsed configuration; fails with Failure when the shape is wrong.
 const Dict& config_items(const Dict& config) {
     if (!config.is_object()) {
-        throw Error(ErrorKind::Failure, "Konfiguracja musi być obiektem JSON, a jest: " +
-                                            std::string(config.type_name()));
+        throw Error(ErrorKind::Failure, "Konfiguracja musi być obiektem JSON, a jest: " + kind_of(config));
     }
     const Dict& items = core::dict_read::required(config, "items");
     if (!items.is_array()) {
         throw Error(ErrorKind::Failure,
-                    "Klucz 'items' konfiguracji musi być listą, a jest: " + std::string(items.type_name()));
+                    "Klucz 'items' konfiguracji musi być listą, a jest: " + kind_of(items));
     }
     return items;
 }
@@ -127,8 +136,7 @@ const Dict& config_items(const Dict& config) {
 std::string entry_type(const Dict& entry, std::size_t index) {
     if (!entry.is_object()) {
         throw Error(ErrorKind::Failure, "Wpis items[" + std::to_string(index) +
-                                            "] konfiguracji musi być obiektem, a jest: " +
-                                            std::string(entry.type_name()));
+                                            "] konfiguracji musi być obiektem, a jest: " + kind_of(entry));
     }
     return core::dict_read::as_text(core::dict_read::required(entry, "type"), "type");
 }

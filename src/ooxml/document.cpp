@@ -104,7 +104,8 @@ std::size_t Document::layout_count() const { return impl_->layouts.size(); }
 std::size_t Document::slide_count() const { return impl_->slides.size(); }
 
 PartName Document::Impl::allocate_name(const std::string& folder, const std::string& stem, const std::string& extension) {
-    std::string pattern = ascii_lower(folder + stem + "." + extension);
+    // One counter per folder and stem, whatever the extension: image1.png, image2.jpeg, ...
+    std::string pattern = ascii_lower(folder + stem);
     unsigned& n = name_counters[pattern];
     if (n == 0) n = 1;
     for (;; ++n) {

@@ -175,6 +175,7 @@ void pin_placeholder_position(xmlNode* copy, xmlNode* shape_in_source, SourceSli
     xmlNode* pinned = xmlDocCopyNode(xfrm, copy->doc, 1);
     if (sp_pr->children) xmlAddPrevSibling(sp_pr->children, pinned);
     else xmlAddChild(sp_pr, pinned);
+    xmlDOMWrapReconcileNamespaces(nullptr, pinned, 1);
 }
 
 // Theme colours of the copy are written as the RGB values they had in the source deck, since the

@@ -14,6 +14,10 @@ inline bool contains(const std::string& text, const std::string& part) {
 
 inline bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+inline bool ends_with(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 // Standard output of a command: pure ASCII, lines ending in a single line feed.
 inline testing::AssertionResult is_protocol_text(const std::string& out) {
     for (char c : out) {

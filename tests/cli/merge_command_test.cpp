@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -170,12 +171,91 @@ TEST(MergeCommandTest, NothingToMergeFallsBackToTheFileEngineAndFails) {
         const auto r = m.run(config);
         expect_failure_line(r,
                             "Brak prezentacji do scalenia. Dodaj przynajmniej jedn\\u0105 prezentacj\\u0119.");
-        EXPECT_TRUE(contains(r.err, "WARNING: COM API niedostępne, fallback do silnik plikowy: "
+        EXPECT_TRUE(contains(r.err, "WARNING: COM API niedostępne, fallback do silnika plikowego: "
                                     "Nie można uruchomić PowerPoint COM: "))
             << r.err;
         EXPECT_FALSE(contains(r.err, "Dodano")) << r.err;
         EXPECT_FALSE(fs::exists(m.output));
     }
+}
+
+std::string presentation_entry(const std::string& path, int slides, int order) {
+    return R"({"type": "presentation", "path": ")" + path + R"(", "slides": )" + std::to_string(slides) +
+           R"(, "order": )" + std::to_string(order) + "}";
+}
+
+// Positions of `records` in `log`, which must hold each of them after the one before.
+testing::AssertionResult in_order(const std::string& log, const std::vector<std::string>& records) {
+    std::size_t at = 0;
+    for (const auto& record : records) {
+        const std::size_t found = log.find(record, at);
+        if (found == std::string::npos) return testing::AssertionFailure() << "missing or out of order: " << record;
+        at = found + record.size();
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(MergeCommandTest, FileEngineMergeStreamsProgressThenSuccess) {
+    MergeRun m;
+    const std::string a = m.deck("a.pptx", 2);
+    const std::string b = m.deck("b.pptx", 1);
+    const auto r = m.run(R"({"items": [)" + presentation_entry(a, 2, 0) +
+                         R"(, {"type": "divider", "dividerType": "empty", "text": "Część 2", "order": 1}, )" +
+                         presentation_entry(b, 1, 2) +
+                         R"(, {"type": "divider", "dividerType": "empty", "backgroundColor": "000000", "order": 3}]})");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "PROGRESS:0\nPROGRESS:25\nPROGRESS:50\nPROGRESS:75\nPROGRESS:100\n"
+                     "SUCCESS:{\"success\": true, \"output\": \"" + m.output.string() + "\", \"total_slides\": 5}\n");
+    EXPECT_TRUE(fs::exists(m.output));
+    EXPECT_TRUE(in_order(r.err, {
+                                    "INFO: Wczytano konfigurację: 4 elementów\n",
+                                    "WARNING: COM API niedostępne, fallback do silnika plikowego: ",
+                                    "INFO: Dodano prezentację: a.pptx\n",
+                                    "INFO: Dodano przekładkę: empty\n",
+                                    "INFO: Dodano prezentację: b.pptx\n",
+                                    "INFO: Dodano przekładkę: empty\n",
+                                    "INFO: Rozpoczynam scalanie do " + m.output.string() + "\n",
+                                    "INFO: [0/4] ",
+                                    "INFO: [1/4] ",
+                                    "INFO: [2/4] ",
+                                    "INFO: [3/4] ",
+                                    "INFO: [4/4] ",
+                                }))
+        << r.err;
+    EXPECT_FALSE(contains(r.err, "✓ Używam COM API")) << r.err;
+}
+
+TEST(MergeCommandTest, TotalSlidesTrustsTheConfigurationAndSkipsUnknownTypes) {
+    MergeRun m;
+    const std::string a = m.deck("a.pptx", 1);
+    const std::string b = m.deck("b.pptx", 2);
+    const std::string c = m.deck("c.pptx", 1);
+    const fs::path output = m.dir / "wynik łączny.pptx";
+    testsupport::write_file(m.config, R"({"items": [)" + presentation_entry(a, 10, 4) +
+                                          R"(, {"type": "divider", "dividerType": "empty", "order": 9}, )" +
+                                          presentation_entry(b, 5, 0) + R"(, {"type": "notatka", "order": 1}, )" +
+                                          R"({"type": "divider", "dividerType": "empty", "order": 2}, )" +
+                                          presentation_entry(c, 7, 3) + "]}");
+    const auto r = run_merger({"merge", m.config.string(), output.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string escaped_output = m.dir.path().string() + "/wynik \\u0142\\u0105czny.pptx";
+    EXPECT_EQ(r.out, "PROGRESS:0\nPROGRESS:20\nPROGRESS:40\nPROGRESS:60\nPROGRESS:80\nPROGRESS:100\n"
+                     "SUCCESS:{\"success\": true, \"output\": \"" + escaped_output + "\", \"total_slides\": 24}\n");
+    EXPECT_TRUE(fs::exists(output));
+}
+
+TEST(MergeCommandTest, ProgressLinesStayBeforeTheErrorOfAFailingItem) {
+    MergeRun m;
+    const std::string good = m.deck("dobra.pptx", 1);
+    const std::string bad = (m.dir / "uszkodzona.pptx").string();
+    testsupport::write_file(bad, "to nie jest archiwum ZIP");
+    const auto r = m.run(R"({"items": [)" + presentation_entry(good, 1, 0) + ", " + presentation_entry(bad, 1, 1) + "]}");
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_TRUE(clitest::is_protocol_text(r.out));
+    EXPECT_TRUE(starts_with(r.out, "PROGRESS:0\nPROGRESS:50\n{\"success\": false, \"error\": \"")) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    EXPECT_TRUE(contains(r.err, "ERROR: Błąd podczas scalania: ")) << r.err;
+    EXPECT_FALSE(fs::exists(m.output));
 }
 
 // Ctrl+C while the command waits for its configuration: the configuration is a FIFO that the test

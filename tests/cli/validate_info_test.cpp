@@ -91,6 +91,20 @@ TEST(ValidateCommandTest, EncryptedFileIsReportedAsSuch) {
     EXPECT_TRUE(contains(r.out, "zaszyfrowana")) << r.out;
 }
 
+// A name longer than the system allows cannot even be tested for existence: the validator does not
+// turn that into a result, so the command reports it itself, with the integer 0 as the size.
+TEST(ValidateCommandTest, UnexpectedFailureFailsWithStatus1) {
+    TempDir dir;
+    const std::string p = (dir / (std::string(300, 'a') + ".pptx")).string();
+    const auto r = run_merger({"validate", p});
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_TRUE(is_one_line(r.out));
+    EXPECT_TRUE(starts_with(r.out, "{\"valid\": false, \"error\": \"")) << r.out;
+    EXPECT_TRUE(contains(r.out, p)) << r.out;
+    EXPECT_TRUE(clitest::ends_with(r.out, "\", \"slides\": 0, \"size_mb\": 0}\n")) << r.out;
+    EXPECT_TRUE(starts_with(r.err, "ERROR: Błąd walidacji: ")) << r.err;
+}
+
 TEST(InfoCommandTest, ValidDeckWithPolishName) {
     TempDir dir;
     testsupport::DeckSpec spec;

@@ -389,7 +389,8 @@ TEST_F(DividerTest, FromDictDefaultsAndAbsentValues) {
     EXPECT_EQ(nulled.text, std::nullopt);
     EXPECT_EQ(nulled.image_path, std::nullopt);
 
-    const Divider pictured = Divider::from_dict({{"order", 1}, {"dividerType", "image"}, {"imagePath", image("pic.PNG").string()}});
+    const Divider pictured =
+        Divider::from_dict({{"order", 1}, {"dividerType", "image"}, {"imagePath", image("pic.PNG").string()}});
     EXPECT_TRUE(pictured.is_image_slide());
     EXPECT_EQ(pictured.image_path, image("pic.PNG"));
 }

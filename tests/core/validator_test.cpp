@@ -200,8 +200,8 @@ TEST(ValidatorTest, SizeRoundsHalfToEvenInDictionaryAndLog) {
         const ValidationResult r = Validator::validate_pptx(p);
         EXPECT_EQ(r.file_size_mb, static_cast<double>(c.bytes) / MiB);
         EXPECT_EQ(r.to_dict().dump(), c.dict);
-        EXPECT_EQ(log.lines,
-                  std::vector<std::string>{std::string("INFO: Walidacja OK: sized.pptx (2 slajdów, ") + c.shown + " MB)"});
+        const std::string shown = std::string("INFO: Walidacja OK: sized.pptx (2 slajdów, ") + c.shown + " MB)";
+        EXPECT_EQ(log.lines, std::vector<std::string>{shown});
     }
 }
 

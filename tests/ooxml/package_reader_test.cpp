@@ -1,0 +1,317 @@
+// The read side of the package layer: part names, relationships, content types, opening packages
+// and refusing hostile or broken ones with a text that names the file or part.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <fstream>
+
+#include "ooxml/content_types.hpp"
+#include "ooxml/package_error.hpp"
+#include "ooxml/part_name.hpp"
+#include "ooxml/relationships.hpp"
+#include "ooxml/source_presentation.hpp"
+#include "ooxml/source_slide.hpp"
+#include "ooxml/xml.hpp"
+#include "support/fixtures.hpp"
+
+using namespace ooxml;
+using testsupport::TempDir;
+using testsupport::ZipEntry;
+
+namespace {
+
+std::vector<ZipEntry> replace_entry(std::vector<ZipEntry> entries, const std::string& name, const std::string& data) {
+    for (auto& e : entries)
+        if (e.name == name) e.data = data;
+    return entries;
+}
+
+std::vector<ZipEntry> drop_entry(std::vector<ZipEntry> entries, const std::string& name) {
+    std::erase_if(entries, [&](const ZipEntry& e) { return e.name == name; });
+    return entries;
+}
+
+std::string open_error(const std::filesystem::path& file, PackageError::Reason* reason = nullptr) {
+    try {
+        SourcePresentation::open(file);
+    } catch (const PackageError& e) {
+        if (reason) *reason = e.reason();
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(PartName, ResolvesTargetsAgainstTheSourcePartsFolder) {
+    struct Case {
+        const char* source;  // empty: the package's own relationships
+        const char* target;
+        const char* expected;  // empty: refused
+    } cases[] = {
+        {"/ppt/slides/slide1.xml", "../media/image1.png", "/ppt/media/image1.png"},
+        {"/ppt/slides/slide1.xml", "slide2.xml", "/ppt/slides/slide2.xml"},
+        {"/ppt/slides/slide1.xml", "./x/../slide3.xml", "/ppt/slides/slide3.xml"},
+        {"/ppt/slides/slide1.xml", "/ppt/media/a.png", "/ppt/media/a.png"},
+        {"/ppt/slides/slide1.xml", "..\\media\\b.png", "/ppt/media/b.png"},
+        {"/ppt/slides/slide1.xml", "../media/image%201.png", "/ppt/media/image 1.png"},
+        {"/ppt/slides/slide1.xml", "slide2.xml#anchor", "/ppt/slides/slide2.xml"},
+        {"", "ppt/presentation.xml", "/ppt/presentation.xml"},
+        // Climbing out of the package is refused, never clamped to the root.
+        {"/ppt/slides/slide1.xml", "../../../etc/passwd", ""},
+        {"", "../secret.xml", ""},
+        {"/ppt/slides/slide1.xml", "", ""},
+    };
+    for (const auto& c : cases) {
+        PartName source = *c.source ? PartName::from_entry(c.source) : PartName();
+        auto resolved = resolve_target(source, c.target);
+        if (*c.expected) {
+            ASSERT_TRUE(resolved.has_value()) << c.target;
+            EXPECT_EQ(resolved->str(), c.expected) << c.target;
+        } else {
+            EXPECT_FALSE(resolved.has_value()) << c.target;
+        }
+    }
+}
+
+TEST(PartName, ComparesIgnoringCaseAndWritesRelativeTargets) {
+    EXPECT_EQ(PartName::from_entry("PPT/Slides/Slide1.XML"), PartName::from_entry("/ppt/slides/slide1.xml"));
+    EXPECT_EQ(PartName::from_entry("ppt/slides/slide1.xml").rels_part().str(), "/ppt/slides/_rels/slide1.xml.rels");
+    EXPECT_EQ(relative_target(PartName::from_entry("/ppt/slides/slide1.xml"), PartName::from_entry("/ppt/media/i.png")),
+              "../media/i.png");
+    EXPECT_EQ(relative_target(PartName::from_entry("/ppt/presentation.xml"), PartName::from_entry("/ppt/slides/s.xml")),
+              "slides/s.xml");
+    EXPECT_EQ(relative_target(PartName::from_entry("/ppt/charts/chart1.xml"),
+                              PartName::from_entry("/ppt/embeddings/w.xlsx")),
+              "../embeddings/w.xlsx");
+}
+
+TEST(Relationships, AcceptsTransitionalAndStrictTypes) {
+    auto rels = Relationships::parse(
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/image\" Target=\"a.png\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+        "Target=\"https://example.com/?a=1&amp;b=2\" TargetMode=\"External\"/></Relationships>",
+        "test.rels");
+    ASSERT_EQ(rels.all().size(), 2u);
+    EXPECT_TRUE(type_is(rels.find("rId1")->type, "image"));
+    EXPECT_FALSE(type_is(rels.find("rId1")->type, "imag"));
+    EXPECT_EQ(transitional_type(rels.find("rId1")->type), std::string(REL_BASE) + "image");
+    EXPECT_TRUE(rels.find("rId2")->external);
+    EXPECT_EQ(rels.find("rId2")->target, "https://example.com/?a=1&b=2");
+    EXPECT_EQ(rels.next_id(), "rId3");
+    // Written back, the ampersand is escaped again.
+    EXPECT_NE(rels.serialize().find("?a=1&amp;b=2"), std::string::npos);
+}
+
+TEST(ContentTypes, OverrideWinsOverDefaultAndLookupIgnoresCase) {
+    auto ct = ContentTypes::parse(
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"PNG\" ContentType=\"image/png\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/ppt/Presentation.xml\" ContentType=\"main\"/></Types>");
+    EXPECT_EQ(ct.lookup(PartName::from_entry("ppt/presentation.xml")), "main");
+    EXPECT_EQ(ct.lookup(PartName::from_entry("ppt/media/a.png")), "image/png");
+    EXPECT_EQ(ct.lookup(PartName::from_entry("ppt/other.xml")), "application/xml");
+    EXPECT_EQ(ct.lookup(PartName::from_entry("ppt/media/a.emf")), "");
+    // A second type for an extension that already has a Default becomes an Override.
+    ct.add(PartName::from_entry("ppt/media/odd.png"), "image/x-odd");
+    EXPECT_EQ(ct.lookup(PartName::from_entry("ppt/media/odd.png")), "image/x-odd");
+    EXPECT_EQ(ct.lookup(PartName::from_entry("ppt/media/b.png")), "image/png");
+}
+
+TEST(XmlParsing, RefusesAnyDtdSoEntitiesCanNeitherReadFilesNorExplode) {
+    TempDir dir;
+    testsupport::write_file(dir / "secret.txt", "TOP-SECRET");
+    const std::string xxe = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" +
+                            (dir / "secret.txt").string() + "\">]><r>&x;</r>";
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+    laughs += "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
+    for (int i = 2; i <= 9; ++i)
+        laughs += "<!ENTITY lol" + std::to_string(i) + " \"" + [&] {
+            std::string s;
+            for (int k = 0; k < 10; ++k) s += "&lol" + std::to_string(i - 1) + ";";
+            return s;
+        }() + "\">";
+    laughs += "]><lolz>&lol9;</lolz>";
+    for (const std::string& doc : {xxe, laughs}) {
+        auto start = std::chrono::steady_clock::now();
+        try {
+            xml::parse(doc, "/ppt/slides/slide1.xml");
+            ADD_FAILURE() << "a document with a DTD was accepted";
+        } catch (const PackageError& e) {
+            EXPECT_NE(std::string(e.what()).find("/ppt/slides/slide1.xml"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("TOP-SECRET"), std::string::npos);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+}
+
+TEST(SourcePresentation, FindsThePresentationThroughThePackageRelationship) {
+    TempDir dir;
+    // The main part lives elsewhere than usual: only the officeDocument relationship says where.
+    auto entries = testsupport::minimal_deck_entries({.slides = 3, .width = 12192000, .height = 6858000});
+    for (auto& e : entries) {
+        if (e.name == "ppt/presentation.xml") e.name = "ppt/main.xml";
+        if (e.name == "ppt/_rels/presentation.xml.rels") e.name = "ppt/_rels/main.xml.rels";
+        if (e.name == "_rels/.rels") {
+            auto pos = e.data.find("ppt/presentation.xml");
+            e.data.replace(pos, std::strlen("ppt/presentation.xml"), "ppt/main.xml");
+        }
+        if (e.name == "[Content_Types].xml") {
+            auto pos = e.data.find("/ppt/presentation.xml");
+            e.data.replace(pos, std::strlen("/ppt/presentation.xml"), "/ppt/main.xml");
+        }
+    }
+    testsupport::write_zip(dir / "moved.pptx", entries);
+    auto prs = SourcePresentation::open(dir / "moved.pptx");
+    EXPECT_EQ(prs->slide_count(), 3u);
+    EXPECT_EQ(prs->slide_size(), (SlideSize{12192000, 6858000}));
+    EXPECT_EQ(prs->load_slide(2)->part().str(), "/ppt/slides/slide3.xml");
+}
+
+TEST(SourcePresentation, SlideOrderIsTheSlideListsOrderNotThePartNames) {
+    TempDir dir;
+    auto entries = testsupport::minimal_deck_entries({.slides = 2});
+    for (auto& e : entries)
+        if (e.name == "ppt/presentation.xml") {
+            auto a = e.data.find("<p:sldId id=\"256\" r:id=\"rId101\"/>");
+            std::string first = "<p:sldId id=\"256\" r:id=\"rId101\"/>";
+            e.data.erase(a, first.size());
+            e.data.insert(e.data.find("</p:sldIdLst>"), first);
+        }
+    testsupport::write_zip(dir / "order.pptx", entries);
+    auto prs = SourcePresentation::open(dir / "order.pptx");
+    EXPECT_EQ(prs->load_slide(0)->part().str(), "/ppt/slides/slide2.xml");
+    EXPECT_EQ(prs->load_slide(1)->part().str(), "/ppt/slides/slide1.xml");
+}
+
+TEST(SourcePresentation, RefusesBrokenPackagesWithPreciseTexts) {
+    TempDir dir;
+    const auto valid = testsupport::minimal_deck_entries({.slides = 2});
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* expected;  // a piece of the error text
+    } cases[] = {
+        {"empty.pptx", [](auto& p) { testsupport::write_file(p, ""); }, "Plik jest pusty"},
+        {"text.pptx", [](auto& p) { testsupport::write_file(p, "just some text, not a package\n"); },
+         "nie jest archiwum ZIP"},
+        {"encrypted.pptx",
+         [](auto& p) { testsupport::write_file(p, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0')); },
+         "zaszyfrowana"},
+        {"truncated.pptx",
+         [&](auto& p) {
+             testsupport::write_zip(p, valid);
+             std::string bytes = testsupport::read_file(p);
+             testsupport::write_file(p, bytes.substr(0, bytes.size() / 2));
+         },
+         "ZIP"},
+        {"no-content-types.pptx", [&](auto& p) { testsupport::write_zip(p, drop_entry(valid, "[Content_Types].xml")); },
+         "[Content_Types].xml"},
+        {"no-main-part.pptx", [&](auto& p) { testsupport::write_zip(p, drop_entry(valid, "ppt/presentation.xml")); },
+         "/ppt/presentation.xml"},
+        {"no-office-document.pptx",
+         [&](auto& p) {
+             testsupport::write_zip(p, replace_entry(valid, "_rels/.rels",
+                                                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>"));
+         },
+         "officeDocument"},
+        {"missing-slide.pptx", [&](auto& p) { testsupport::write_zip(p, drop_entry(valid, "ppt/slides/slide2.xml")); },
+         "/ppt/slides/slide2.xml"},
+        {"escaping-slide.pptx",
+         [&](auto& p) {
+             auto e = valid;
+             for (auto& x : e)
+                 if (x.name == "ppt/_rels/presentation.xml.rels") {
+                     auto pos = x.data.find("slides/slide2.xml");
+                     x.data.replace(pos, std::strlen("slides/slide2.xml"), "../../../../etc/passwd");
+                 }
+             testsupport::write_zip(p, e);
+         },
+         "poza pakiet"},
+        {"duplicate-names.pptx",
+         [&](auto& p) {
+             auto e = valid;
+             e.push_back({"PPT/SLIDES/SLIDE1.XML", "<x/>"});
+             testsupport::write_zip(p, e);
+         },
+         "zduplikowan"},
+        {"dir.pptx", [](auto& p) { std::filesystem::create_directory(p); }, "zwykły plik"},
+        {"missing.pptx", [](auto&) {}, "Plik nie istnieje"},
+    };
+    for (const auto& c : cases) {
+        auto path = dir / c.name;
+        c.make(path);
+        std::string text = open_error(path);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.name << ": " << text;
+        // Errors about the file name it.
+        EXPECT_NE(text.find(c.name), std::string::npos) << c.name << ": " << text;
+    }
+}
+
+TEST(SourcePresentation, AZipBombIsRefusedWithoutInflatingIt) {
+    TempDir dir;
+    // Blanks past the cap of an XML part deflate to a few hundred kilobytes.
+    auto entries = testsupport::minimal_deck_entries({.slides = 1});
+    std::string bomb = "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">" +
+                       std::string(129u * 1024 * 1024, ' ') + "</p:presentation>";
+    entries = replace_entry(entries, "ppt/presentation.xml", bomb);
+    bomb.clear();
+    bomb.shrink_to_fit();
+    testsupport::write_zip(dir / "bomb.pptx", entries);
+    entries.clear();
+    std::string text = open_error(dir / "bomb.pptx");
+    EXPECT_NE(text.find("zbyt duża"), std::string::npos) << text;
+}
+
+TEST(SourcePresentation, AccessDeniedIsToldApart) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not deny reading";
+    TempDir dir;
+    testsupport::write_minimal_deck(dir / "locked.pptx");
+    std::filesystem::permissions(dir / "locked.pptx", std::filesystem::perms::none);
+    PackageError::Reason reason = PackageError::Reason::Other;
+    open_error(dir / "locked.pptx", &reason);
+    EXPECT_EQ(reason, PackageError::Reason::AccessDenied);
+}
+
+TEST(SourceSlide, SolidBackgroundsResolveThemeColoursThroughTheColourMap) {
+    TempDir dir;
+    struct Case {
+        const char* background;
+        bool solid;
+        const char* hex;  // expected colour when solid and readable; empty: unreadable
+    } cases[] = {
+        {"<p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"12AB34\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>", true, "12AB34"},
+        // bg1 maps to lt1, which the fixture theme gives as the system colour "window" (FFFFFF).
+        {"<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"bg1\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>", true, "FFFFFF"},
+        {"<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>", true, "4F81BD"},
+        // 50 % luminance of white is a mid grey.
+        {"<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"bg1\"><a:lumMod val=\"50000\"/></a:schemeClr></a:solidFill>"
+         "<a:effectLst/></p:bgPr></p:bg>",
+         true, "808080"},
+        {"<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>", true, ""},
+        {"<p:bg><p:bgPr><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"000000\"/></a:gs></a:gsLst></a:gradFill>"
+         "<a:effectLst/></p:bgPr></p:bg>",
+         false, ""},
+        {"", false, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        auto file = dir / ("bg" + std::to_string(n++) + ".pptx");
+        testsupport::write_minimal_deck(file, {.slides = 1, .slide1_background = c.background});
+        auto prs = SourcePresentation::open(file);
+        auto slide = prs->load_slide(0);
+        EXPECT_EQ(slide->has_solid_background(), c.solid) << c.background;
+        if (!c.solid) continue;
+        if (*c.hex) {
+            EXPECT_EQ(slide->background_color().hex(), c.hex) << c.background;
+        } else {
+            EXPECT_THROW(slide->background_color(), PackageError) << c.background;
+        }
+    }
+}
