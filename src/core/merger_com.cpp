@@ -69,7 +69,9 @@ void with_open_presentation(automation::Object& application, const std::string& 
 std::filesystem::path temporary_beside(const std::filesystem::path& output) {
     std::random_device entropy;
     char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%08x%08x", static_cast<unsigned>(entropy()), static_cast<unsigned>(entropy()));
+    const unsigned high = entropy();
+    const unsigned low = entropy();
+    std::snprintf(suffix, sizeof suffix, "%08x%08x", high, low);
     const std::string name = ".~" + paths::text(output.stem()) + "." + suffix + ".pptx";
     return output.parent_path() / paths::from_utf8(name);
 }
@@ -250,6 +252,8 @@ int MergerCOM::_add_divider_com(automation::Object& target_pres, const Divider& 
                                       automation::get_path(target_pres, "PageSetup.SlideHeight")});
             log::info("Dodano przekładkę z obrazem: " + paths::name(*divider.image_path));
         } else {
+            // A slide shows its own background only once it stops following the master's.
+            slide->set("FollowMasterBackground", false);
             const ObjectPtr fill = automation::get_object(*slide, "Background.Fill");
             fill->call("Solid");
             automation::set_path(*fill, "ForeColor.RGB", color_number(hex_to_rgb(divider.background_color)));

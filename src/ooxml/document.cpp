@@ -1,6 +1,7 @@
 #include "ooxml/document.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,16 @@ constexpr const char* kSlideSkeleton =
 bool precedes_slide_list(const xmlNode* n) {
     auto name = xml::local_name(n);
     return name == "sldMasterIdLst" || name == "notesMasterIdLst" || name == "handoutMasterIdLst";
+}
+
+// Every source package stays open until the output is written (its parts are copied raw then),
+// one descriptor each: a merge of hundreds of decks needs more than the usual soft limit.
+void raise_open_file_limit() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 }  // namespace
@@ -188,6 +199,7 @@ void Document::remove_last_slide() {
 }
 
 void Document::begin_source(SourcePresentation& source) {
+    if (impl_->sources.empty()) raise_open_file_limit();
     auto copy = std::make_unique<SourceCopy>();
     copy->package = source.impl().package;
     for (const auto& slide : source.impl().slides)

@@ -140,7 +140,8 @@ void write_deck(const fs::path& path, int slides) {
 
 std::string quoted(const fs::path& path) { return '"' + path.string() + '"'; }
 
-std::vector<std::string> starting_with(const std::vector<std::string>& lines, const std::vector<std::string>& prefixes) {
+std::vector<std::string> starting_with(const std::vector<std::string>& lines,
+                                       const std::vector<std::string>& prefixes) {
     std::vector<std::string> result;
     for (const auto& line : lines)
         for (const auto& prefix : prefixes)
@@ -263,6 +264,7 @@ TEST_F(MergerComTest, MergesTwoDecksAroundADividerAndReplacesTheOldOutput) {
                                                 "a.pptx.Close()",
                                                 "target.Slides.InsertFromFile(" + quoted(a) + ", 0)",
                                                 "target.Slides.Add(4, 12)",
+                                                "slide4.FollowMasterBackground = false",
                                                 "slide4.Background.Fill.Solid()",
                                                 "slide4.Background.Fill.ForeColor.RGB = 16777215",
                                                 "app.Presentations.Open(" + quoted(b) + ", WithWindow=false)",
@@ -317,6 +319,7 @@ TEST_F(MergerComTest, DividersOnlyKeepTheDefaultSizeAndPicturesGoInWithAnAbsolut
                   "target.Slides.Add(1, 12)",
                   "slide1.Shapes.AddPicture(" + quoted(cover) + ", false, true, 0, 0, 720, 540)",
                   "target.Slides.Add(2, 12)",
+                  "slide2.FollowMasterBackground = false",
                   "slide2.Background.Fill.Solid()",
                   "slide2.Background.Fill.ForeColor.RGB = 12874308",
                   "slide2.Shapes.AddTextbox(1, 72, 200, 576, 100)",
@@ -364,7 +367,7 @@ TEST_F(MergerComTest, EmptyDividerColoursAndText) {
 
         merger.merge(dir / "out.pptx");
 
-        std::vector<std::string> expected = {"slide1.Background.Fill.Solid()",
+        std::vector<std::string> expected = {"slide1.FollowMasterBackground = false", "slide1.Background.Fill.Solid()",
                                              "slide1.Background.Fill.ForeColor.RGB = " + std::to_string(c.background)};
         if (c.text_color) {
             const std::string range = "textbox.TextFrame.TextRange.";

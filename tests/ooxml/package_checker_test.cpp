@@ -13,8 +13,6 @@
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
 
-// The decks below name only the DeckSpec members they change; GCC 12 would warn about every other one.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
