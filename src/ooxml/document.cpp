@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -33,6 +34,10 @@ constexpr const char* kSlideSkeleton =
 bool precedes_slide_list(const xmlNode* n) {
     auto name = xml::local_name(n);
     return name == "sldMasterIdLst" || name == "notesMasterIdLst" || name == "handoutMasterIdLst";
+}
+
+bool plain_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 // Every source package stays open until the output is written (its parts are copied raw then),
@@ -136,8 +141,14 @@ PartName Document::Impl::allocate_like(const PartName& source) {
         file = file.substr(0, dot);
     }
     while (!file.empty() && file.back() >= '0' && file.back() <= '9') file.pop_back();
+    // New names stay plain ASCII, so relationship targets need no escaping; the folder is kept.
+    std::erase_if(file, [](char c) { return !plain_char(c); });
+    std::erase_if(ext, [](char c) { return !plain_char(c); });
     if (file.empty()) file = "part";
-    return allocate_name(source.folder(), file, ext);
+    std::string folder = source.folder();
+    // An unusual folder name is not worth escaping.
+    if (!std::all_of(folder.begin(), folder.end(), [](char c) { return c == '/' || plain_char(c); })) folder = "/ppt/media/";
+    return allocate_name(folder, file, ext);
 }
 
 void Document::Impl::finish_open_slide() {

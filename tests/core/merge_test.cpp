@@ -480,3 +480,19 @@ TEST(Merge, RealDecksWithDividersOpenCleanly) {
     if (!pages) GTEST_SKIP() << "LibreOffice: " << why;
     EXPECT_EQ(*pages, slides);
 }
+
+TEST(SlideCloning, PartNamesThatNeedEscapingGetPlainOnes) {
+    TempDir dir;
+    testsupport::DeckSpec a;
+    a.shapes = {picture(2, "rId4")};
+    a.slide1_extra_rels = rel("rId4", kRelImage, "../media/zdj%C4%99cie%201.png");
+    a.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+    a.extra_entries = {{"ppt/media/zdjęcie 1.png", png_bytes('z'), true}};
+    testsupport::write_minimal_deck(dir / "a.pptx", a);
+    core::Merger merger;
+    merger.items.push_back(item(dir / "a.pptx"));
+    merger.merge(dir / "out.pptx");
+    expect_sound(dir / "out.pptx");
+    EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/_rels/slide1.xml.rels").find("Target=\"../media/zdjcie1.png\""),
+              std::string::npos);
+}
