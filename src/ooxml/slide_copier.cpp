@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "ooxml/document_internal.hpp"
+#include "ooxml/placeholder_inheritance.hpp"
 #include "ooxml/source_internal.hpp"
 
 namespace ooxml {
@@ -111,73 +112,6 @@ void fix_shape_ids(Slide::Impl& s, xmlNode* copy) {
             xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(it->second.c_str()));
 }
 
-// --- placeholders placed by their layout ---------------------------------------------------------
-
-xmlNode* placeholder_of(xmlNode* shape) {
-    for (xmlNode* c = shape->children; c; c = c->next) {
-        if (!xml::is_element(c) || !xml::in_p(c) || xml::local_name(c).substr(0, 2) != "nv") continue;
-        return xml::first_p(xml::first_p(c, "nvPr"), "ph");
-    }
-    return nullptr;
-}
-
-std::string ph_type(const xmlNode* ph) {
-    std::string t = xml::attr(ph, "type");
-    return t.empty() ? "body" : t;
-}
-
-// The master holds one placeholder per family.
-std::string ph_family(const std::string& type) {
-    if (type == "ctrTitle" || type == "title") return "title";
-    if (type == "dt" || type == "ftr" || type == "sldNum") return type;
-    return "body";
-}
-
-xmlNode* find_placeholder_xfrm(xmlDoc* doc, const xmlNode* ph, bool on_master) {
-    if (!doc) return nullptr;
-    xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "spTree");
-    if (!tree) return nullptr;
-    std::string idx = xml::attr(ph, "idx"), type = ph_type(ph);
-    xmlNode* by_type = nullptr;
-    for (xmlNode* c = tree->children; c; c = c->next) {
-        if (!xml::is_element(c)) continue;
-        xmlNode* other = placeholder_of(c);
-        if (!other) continue;
-        xmlNode* xfrm = xml::first_a(xml::first_p(c, "spPr"), "xfrm");
-        if (!xfrm) continue;
-        if (!on_master && !idx.empty() && xml::attr(other, "idx") == idx) return xfrm;
-        bool same = on_master ? ph_family(ph_type(other)) == ph_family(type) : ph_type(other) == type;
-        if (same && !by_type) by_type = xfrm;
-    }
-    return by_type;
-}
-
-// A placeholder without a position of its own takes it from its layout or master; on the merged
-// slide's blank layout it would otherwise have none, so the inherited position is written out.
-void pin_placeholder_position(xmlNode* copy, xmlNode* shape_in_source, SourceSlide::Impl& src) {
-    xmlNode* ph = placeholder_of(shape_in_source);
-    if (!ph) return;
-    xmlNode* sp_pr = xml::first_p(copy, "spPr");
-    if (!sp_pr || xml::first_a(sp_pr, "xfrm")) return;
-    SourcePresentation::Impl& pres = src.presentation->impl();
-    xmlNode* xfrm = nullptr;
-    try {
-        PartName layout = pres.layout_of(src.part);
-        if (!layout.empty()) {
-            xfrm = find_placeholder_xfrm(pres.parsed_part(layout), ph, false);
-            PartName master = pres.master_of(layout);
-            if (!xfrm && !master.empty()) xfrm = find_placeholder_xfrm(pres.parsed_part(master), ph, true);
-        }
-    } catch (const PackageError&) {
-        return;  // a broken layout: the shape keeps what it has
-    }
-    if (!xfrm) return;
-    xmlNode* pinned = xmlDocCopyNode(xfrm, copy->doc, 1);
-    if (sp_pr->children) xmlAddPrevSibling(sp_pr->children, pinned);
-    else xmlAddChild(sp_pr, pinned);
-    xmlDOMWrapReconcileNamespaces(nullptr, pinned, 1);
-}
-
 // Theme colours of the copy are written as the RGB values they had in the source deck, since the
 // merged document has a theme of its own.
 void freeze_theme_colors(xmlNode* copy, const ColorContext& colors) {
@@ -207,7 +141,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     else xmlAddChild(t.sp_tree, copy);
     xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
     declare_prefixes_named_in_values(copy, original);
-    pin_placeholder_position(copy, original, s);
+    pin_inherited_placeholder_properties(copy, original, s);
     freeze_theme_colors(copy, s.colors);
     fix_shape_ids(t, copy);
     t.copied.push_back(copy);
@@ -260,6 +194,8 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
         }
     }
 
+    // Bytes that go into the output unread must at least be sound.
+    pkg.zip().verify(*entry);
     PartName name = allocate_like(part);
     src.copied_parts.emplace(part.key(), name);
     OutputPart out;

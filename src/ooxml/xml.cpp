@@ -1,5 +1,7 @@
 #include "ooxml/xml.hpp"
 
+#include <libxml/SAX2.h>
+
 #include <climits>
 #include <cstring>
 
@@ -7,11 +9,51 @@
 
 namespace ooxml::xml {
 
+namespace {
+
+// A tree costs a hundred bytes and more per element or attribute however short its markup, so a
+// part of a few MB of "<a/>" (a few kB compressed) would take gigabytes. No real part comes near
+// this many nodes; a part that has more is refused while it is parsed.
+constexpr std::size_t kMaxNodes = 1'000'000;
+
+// The parse under way (one at a time: the program has one thread).
+thread_local std::size_t t_nodes = 0;
+
+bool over_budget(void* ctx, std::size_t nodes) {
+    t_nodes += nodes;
+    if (t_nodes <= kMaxNodes) return false;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+    return true;
+}
+
+void counted_start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                           int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+                           const xmlChar** attributes) {
+    if (over_budget(ctx, 1 + static_cast<std::size_t>(nb_namespaces) + static_cast<std::size_t>(nb_attributes)))
+        return;
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                          attributes);
+}
+
+void counted_comment(void* ctx, const xmlChar* value) {
+    if (!over_budget(ctx, 1)) xmlSAX2Comment(ctx, value);
+}
+
+void counted_pi(void* ctx, const xmlChar* target, const xmlChar* data) {
+    if (!over_budget(ctx, 1)) xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
+}  // namespace
+
 DocPtr parse(std::string_view bytes, const std::string& what) {
     if (bytes.size() > static_cast<size_t>(INT_MAX))
         throw PackageError("Część " + what + " jest zbyt duża");
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw PackageError("Brak pamięci przy czytaniu " + what);
+    ctxt->sax->startElementNs = counted_start_element;
+    ctxt->sax->comment = counted_comment;
+    ctxt->sax->processingInstruction = counted_pi;
+    t_nodes = 0;
     xmlDoc* raw = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                     XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
     std::string detail;
@@ -22,6 +64,9 @@ DocPtr parse(std::string_view bytes, const std::string& what) {
     }
     xmlFreeParserCtxt(ctxt);
     DocPtr doc(raw);
+    if (t_nodes > kMaxNodes)
+        throw PackageError("Część " + what + " jest zbyt złożona (ponad " + std::to_string(kMaxNodes) +
+                           " elementów i atrybutów XML)");
     if (!doc || !xmlDocGetRootElement(doc.get())) {
         throw PackageError("Niepoprawny XML w części " + what + detail);
     }

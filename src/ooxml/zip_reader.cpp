@@ -76,7 +76,11 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path) {
     }
 
     int code = 0;
-    zip_t* za = zip_fdopen(fd, ZIP_CHECKCONS, &code);  // takes the descriptor on success
+    // No ZIP_CHECKCONS: libzip 1.7 then refuses archives that other readers (PowerPoint, LibreOffice,
+    // Info-ZIP) open, e.g. those whose local headers keep the size beside a data descriptor. What the
+    // check would catch is caught anyway: duplicate names below, inflated sizes by the read cap, and
+    // damaged data by the CRC, checked on every read and before an entry is copied raw (verify()).
+    zip_t* za = zip_fdopen(fd, 0, &code);  // takes the descriptor on success
     if (!za) {
         ::close(fd);
         throw open_error(path, code);
@@ -139,6 +143,22 @@ std::string ZipReader::read(const Entry& entry, std::uint64_t cap) const {
         out.append(buf, static_cast<size_t>(n));
     }
     return out;
+}
+
+void ZipReader::verify(const Entry& entry) const {
+    const std::string what = entry.part.str() + " (" + path_.string() + ")";
+    if (entry.encrypted) throw PackageError("Część " + what + " jest zaszyfrowana");
+    ZipFilePtr f(zip_fopen_index(zip_, entry.index, 0));
+    if (!f) throw PackageError("Nie można odczytać części " + what + ": " + zip_strerror(zip_));
+    char buf[65536];
+    std::uint64_t total = 0;
+    for (;;) {
+        zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
+        if (n < 0) throw PackageError("Część " + what + " jest uszkodzona: " + zip_file_strerror(f.get()));
+        if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
+    }
+    if (total != entry.size) throw PackageError("Część " + what + " jest uszkodzona: rozmiar niezgodny z katalogiem ZIP");
 }
 
 bool ZipReader::same_content(const Entry& mine, const ZipReader& other, const Entry& theirs) const {

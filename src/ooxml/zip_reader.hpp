@@ -38,6 +38,9 @@ public:
 
     // Inflates the whole entry, refusing to go past `cap` bytes whatever size the archive declares.
     std::string read(const Entry& entry, std::uint64_t cap) const;
+    // Reads the entry through to its end without keeping it, so that libzip checks its CRC and size:
+    // a raw copy checks neither. Throws PackageError for a damaged entry.
+    void verify(const Entry& entry) const;
     // Compares the inflated bytes of two entries in small chunks.
     bool same_content(const Entry& mine, const ZipReader& other, const Entry& theirs) const;
 

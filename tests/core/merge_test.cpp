@@ -342,26 +342,42 @@ TEST(SlideCloning, BrokenReferencesAreDroppedNotLeftDangling) {
     EXPECT_TRUE(has("WARNING: Pominięto odwołanie kształtu: Odwołanie do nieistniejącej relacji rId5"));
 }
 
-TEST(SlideCloning, PlaceholdersPlacedByTheirLayoutKeepTheirPosition) {
+TEST(SlideCloning, PlaceholdersKeepWhatTheirLayoutAndMasterGaveThem) {
     TempDir dir;
     testsupport::DeckSpec a;
     a.shapes = {"<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title 1\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
-                "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Tytuł</a:t></a:r></a:p></p:txBody></p:sp>"};
+                "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr><a:defRPr i=\"1\"/></a:lvl1pPr></a:lstStyle>"
+                "<a:p><a:r><a:t>Tytuł</a:t></a:r></a:p></p:txBody></p:sp>"};
     auto entries = testsupport::minimal_deck_entries(a);
-    for (auto& e : entries)
+    for (auto& e : entries) {
+        // The layout places and centres the title; the master gives its size, colour and bullet.
         if (e.name == "ppt/slideLayouts/slideLayout1.xml")
             e.data.replace(e.data.find("</p:spTree>"), 11,
                            "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
                            "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"457200\" y=\"274638\"/><a:ext cx=\"8229600\" cy=\"1143000\"/>"
-                           "</a:xfrm></p:spPr></p:sp></p:spTree>");
+                           "</a:xfrm></p:spPr><p:txBody><a:bodyPr anchor=\"ctr\"/><a:lstStyle><a:lvl1pPr algn=\"ctr\"><a:buNone/>"
+                           "</a:lvl1pPr></a:lstStyle><a:p/></p:txBody></p:sp></p:spTree>");
+        if (e.name == "ppt/slideMasters/slideMaster1.xml")
+            e.data.insert(e.data.find("</p:sldMaster>"),
+                          "<p:txStyles><p:titleStyle><a:lvl1pPr algn=\"l\"><a:buChar char=\"*\"/><a:defRPr sz=\"4400\">"
+                          "<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill></a:defRPr></a:lvl1pPr></p:titleStyle>"
+                          "</p:txStyles>");
+    }
     testsupport::write_zip(dir / "a.pptx", entries);
     core::Merger merger;
     merger.items.push_back(item(dir / "a.pptx"));
     merger.merge(dir / "out.pptx");
+    expect_sound(dir / "out.pptx");
     std::string slide = read_entry(dir / "out.pptx", "ppt/slides/slide1.xml");
     EXPECT_NE(slide.find("<p:spPr><a:xfrm><a:off x=\"457200\" y=\"274638\"/><a:ext cx=\"8229600\" cy=\"1143000\"/>"),
               std::string::npos)
         << slide;
+    // Layout over master, the slide's own over both; the theme colour keeps the source deck's value.
+    EXPECT_NE(slide.find("<a:lvl1pPr algn=\"ctr\"><a:buNone/><a:defRPr sz=\"4400\" i=\"1\"><a:solidFill>"
+                         "<a:srgbClr val=\"4F81BD\"/></a:solidFill></a:defRPr></a:lvl1pPr>"),
+              std::string::npos)
+        << slide;
+    EXPECT_NE(slide.find("<a:bodyPr anchor=\"ctr\"/>"), std::string::npos) << slide;
 }
 
 TEST(Merge, ReportsProgressAndFailsWithTheItemsIndex) {
@@ -495,4 +511,31 @@ TEST(SlideCloning, PartNamesThatNeedEscapingGetPlainOnes) {
     expect_sound(dir / "out.pptx");
     EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/_rels/slide1.xml.rels").find("Target=\"../media/zdjcie1.png\""),
               std::string::npos);
+}
+
+TEST(SlideCloning, ADamagedPictureIsLeftOutRatherThanCopiedBroken) {
+    TempDir dir;
+    testsupport::DeckSpec a;
+    a.shapes = {picture(2, "rId4")};
+    a.slide1_extra_rels = rel("rId4", kRelImage, "../media/image1.png");
+    a.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+    const std::string bytes = png_bytes('q') + "UNIQUE-PICTURE-BYTES";
+    a.extra_entries = {{"ppt/media/image1.png", bytes, true}};
+    testsupport::write_minimal_deck(dir / "a.pptx", a);
+    // Flip one byte of the stored picture: its CRC no longer matches.
+    std::string file = testsupport::read_file(dir / "a.pptx");
+    auto at = file.find("UNIQUE-PICTURE-BYTES");
+    ASSERT_NE(at, std::string::npos);
+    file[at] = 'X';
+    testsupport::write_file(dir / "a.pptx", file);
+
+    core::Merger merger;
+    merger.items.push_back(item(dir / "a.pptx"));
+    LogCapture log;
+    merger.merge(dir / "out.pptx");
+    expect_sound(dir / "out.pptx");
+    EXPECT_EQ(read_entry(dir / "out.pptx", "ppt/slides/slide1.xml").find("r:embed"), std::string::npos);
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const std::string& l) {
+        return l.rfind("WARNING: Nie można skopiować image relationship: ", 0) == 0 && l.find("uszkodzona") != std::string::npos;
+    })) << ::testing::PrintToString(log.lines);
 }

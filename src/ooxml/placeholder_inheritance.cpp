@@ -1,0 +1,235 @@
+#include "ooxml/placeholder_inheritance.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace ooxml {
+
+namespace {
+
+xmlNode* placeholder_of(xmlNode* shape) {
+    for (xmlNode* c = shape ? shape->children : nullptr; c; c = c->next) {
+        if (!xml::is_element(c) || !xml::in_p(c) || xml::local_name(c).substr(0, 2) != "nv") continue;
+        return xml::first_p(xml::first_p(c, "nvPr"), "ph");
+    }
+    return nullptr;
+}
+
+std::string ph_type(const xmlNode* ph) {
+    std::string t = xml::attr(ph, "type");
+    return t.empty() ? "body" : t;
+}
+
+// The master holds one placeholder per family.
+std::string ph_family(const std::string& type) {
+    if (type == "ctrTitle" || type == "title") return "title";
+    if (type == "dt" || type == "ftr" || type == "sldNum") return type;
+    return "body";
+}
+
+// The layout's placeholder matches by index, else by type; the master's by family.
+xmlNode* find_placeholder(xmlDoc* doc, const xmlNode* ph, bool on_master) {
+    if (!doc) return nullptr;
+    xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "spTree");
+    if (!tree) return nullptr;
+    std::string idx = xml::attr(ph, "idx"), type = ph_type(ph);
+    xmlNode* by_type = nullptr;
+    for (xmlNode* c = tree->children; c; c = c->next) {
+        if (!xml::is_element(c)) continue;
+        xmlNode* other = placeholder_of(c);
+        if (!other) continue;
+        if (!on_master && !idx.empty() && xml::attr(other, "idx") == idx) return c;
+        bool same = on_master ? ph_family(ph_type(other)) == ph_family(type) : ph_type(other) == type;
+        if (same && !by_type) by_type = c;
+    }
+    return by_type;
+}
+
+// --- merging property elements ------------------------------------------------------------------
+
+// Children that exclude each other share a group; a more specific level replaces the whole group.
+std::string_view group_of(std::string_view name) {
+    static const std::array<std::pair<std::string_view, std::string_view>, 26> groups = {{
+        {"buClrTx", "buClr"}, {"buClr", "buClr"}, {"buSzTx", "buSz"}, {"buSzPct", "buSz"}, {"buSzPts", "buSz"},
+        {"buFontTx", "buFont"}, {"buFont", "buFont"}, {"buNone", "bu"}, {"buAutoNum", "bu"}, {"buChar", "bu"},
+        {"buBlip", "bu"}, {"noFill", "fill"}, {"solidFill", "fill"}, {"gradFill", "fill"}, {"blipFill", "fill"},
+        {"pattFill", "fill"}, {"grpFill", "fill"}, {"effectLst", "effect"}, {"effectDag", "effect"},
+        {"uLnTx", "uLn"}, {"uLn", "uLn"}, {"uFillTx", "uFill"}, {"uFill", "uFill"}, {"noAutofit", "autofit"},
+        {"normAutofit", "autofit"}, {"spAutoFit", "autofit"},
+    }};
+    for (const auto& [n, g] : groups)
+        if (n == name) return g;
+    return name;
+}
+
+// Schema order of the children of text paragraph, character and body properties.
+int order_of(std::string_view name) {
+    static const std::array<std::string_view, 38> order = {
+        "lnSpc", "spcBef", "spcAft", "buClrTx", "buClr", "buSzTx", "buSzPct", "buSzPts", "buFontTx", "buFont",
+        "buNone", "buAutoNum", "buChar", "buBlip", "tabLst", "defRPr",
+        // character properties
+        "ln", "noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill", "effectLst", "effectDag",
+        "highlight", "uLnTx", "uLn", "uFillTx", "uFill", "latin", "ea", "cs", "sym", "hlinkClick", "hlinkMouseOver",
+        "rtl", "extLst"};
+    // Body properties: prstTxWarp, autofit, scene3d, sp3d/flatTx, extLst.
+    if (name == "prstTxWarp") return 0;
+    if (name == "noAutofit" || name == "normAutofit" || name == "spAutoFit") return 1;
+    if (name == "scene3d") return 2;
+    if (name == "sp3d" || name == "flatTx") return 3;
+    auto it = std::find(order.begin(), order.end(), name);
+    return it == order.end() ? static_cast<int>(order.size()) : static_cast<int>(it - order.begin());
+}
+
+void sort_children(xmlNode* parent) {
+    std::vector<xmlNode*> kids;
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (xml::is_element(c)) kids.push_back(c);
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](xmlNode* a, xmlNode* b) { return order_of(xml::local_name(a)) < order_of(xml::local_name(b)); });
+    for (xmlNode* c : kids) xmlUnlinkNode(c);
+    for (xmlNode* c : kids) xmlAddChild(parent, c);
+}
+
+// Lays `top` over `base` (both in the copy's document): its attributes win, its children replace
+// those of the same group, and character defaults merge one level deeper.
+void overlay(xmlNode* base, const xmlNode* top) {
+    for (const xmlAttr* a = top->properties; a; a = a->next) {
+        xmlChar* v = xmlNodeListGetString(top->doc, a->children, 1);
+        xmlSetNsProp(base, a->ns ? xmlSearchNsByHref(base->doc, base, a->ns->href) : nullptr, a->name, v);
+        xmlFree(v);
+    }
+    for (const xmlNode* c = top->children; c; c = c->next) {
+        if (!xml::is_element(c)) continue;
+        auto group = group_of(xml::local_name(c));
+        if (xml::local_name(c) == "defRPr") {
+            if (xmlNode* existing = xml::first_a(base, "defRPr")) {
+                overlay(existing, c);
+                continue;
+            }
+        }
+        for (xmlNode* b = base->children; b;) {
+            xmlNode* next = b->next;
+            if (xml::is_element(b) && group_of(xml::local_name(b)) == group) {
+                xmlUnlinkNode(b);
+                xmlFreeNode(b);
+            }
+            b = next;
+        }
+        xmlAddChild(base, xmlDocCopyNode(const_cast<xmlNode*>(c), base->doc, 1));
+    }
+    sort_children(base);
+}
+
+xmlNode* text_body(xmlNode* shape) { return xml::first_p(shape, "txBody"); }
+
+xmlNode* list_style_of(xmlNode* shape) { return xml::first_a(text_body(shape), "lstStyle"); }
+
+void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_styles) {
+    xmlNode* body = text_body(copy);
+    if (!body) return;
+    xmlNsPtr a = xmlSearchNsByHref(copy->doc, copy, xml::bad_cast(xml::NS_A));
+    if (!a) return;
+    xmlNode* list = xml::first_a(body, "lstStyle");
+    if (!list) {
+        list = xmlNewNode(a, xml::bad_cast("lstStyle"));
+        if (xmlNode* body_pr = xml::first_a(body, "bodyPr")) xmlAddNextSibling(body_pr, list);
+        else if (body->children) xmlAddPrevSibling(body->children, list);
+        else xmlAddChild(body, list);
+    }
+    for (int level = 1; level <= 9; ++level) {
+        const std::string name = "lvl" + std::to_string(level) + "pPr";
+        xmlNode* merged = nullptr;
+        for (xmlNode* style : inherited_styles) {
+            xmlNode* p = xml::first_a(style, name);
+            if (!p) continue;
+            if (!merged) merged = xmlDocCopyNode(p, copy->doc, 1);
+            else overlay(merged, p);
+        }
+        if (!merged) continue;
+        if (xmlNode* own = xml::first_a(list, name)) {
+            overlay(merged, own);
+            xmlReplaceNode(own, merged);
+            xmlFreeNode(own);
+        } else {
+            xmlAddChild(list, merged);
+        }
+    }
+    // lvl1pPr .. lvl9pPr after defPPr and before extLst.
+    std::vector<xmlNode*> kids;
+    for (xmlNode* c = list->children; c; c = c->next)
+        if (xml::is_element(c)) kids.push_back(c);
+    auto rank = [](xmlNode* n) {
+        auto name = xml::local_name(n);
+        if (name == "defPPr") return 0;
+        if (name == "extLst") return 10;
+        return name.size() == 7 && name.substr(0, 3) == "lvl" ? name[3] - '0' : 9;
+    };
+    std::stable_sort(kids.begin(), kids.end(), [&](xmlNode* x, xmlNode* y) { return rank(x) < rank(y); });
+    for (xmlNode* c : kids) xmlUnlinkNode(c);
+    for (xmlNode* c : kids) xmlAddChild(list, c);
+    xmlDOMWrapReconcileNamespaces(nullptr, list, 1);
+}
+
+void pin_body_properties(xmlNode* copy, const std::vector<xmlNode*>& inherited_bodies) {
+    xmlNode* own = xml::first_a(text_body(copy), "bodyPr");
+    if (!own || inherited_bodies.empty()) return;
+    xmlNode* merged = xmlDocCopyNode(inherited_bodies.front(), copy->doc, 1);
+    for (size_t i = 1; i < inherited_bodies.size(); ++i) overlay(merged, inherited_bodies[i]);
+    overlay(merged, own);
+    xmlReplaceNode(own, merged);
+    xmlFreeNode(own);
+    xmlDOMWrapReconcileNamespaces(nullptr, merged, 1);
+}
+
+}  // namespace
+
+void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, SourceSlide::Impl& src) {
+    xmlNode* ph = placeholder_of(original);
+    if (!ph) return;
+    SourcePresentation::Impl& pres = src.presentation->impl();
+    xmlNode* on_layout = nullptr;
+    xmlNode* on_master = nullptr;
+    xmlNode* master_style = nullptr;
+    try {
+        PartName layout = pres.layout_of(src.part);
+        if (layout.empty()) return;
+        on_layout = find_placeholder(pres.parsed_part(layout), ph, false);
+        PartName master = pres.master_of(layout);
+        if (!master.empty()) {
+            xmlDoc* master_doc = pres.parsed_part(master);
+            on_master = find_placeholder(master_doc, ph, true);
+            std::string family = ph_family(ph_type(ph));
+            const char* style = family == "title" ? "titleStyle" : family == "body" ? "bodyStyle" : "otherStyle";
+            master_style = xml::first_p(xml::first_p(xmlDocGetRootElement(master_doc), "txStyles"), style);
+        }
+    } catch (const PackageError&) {
+        return;
+    }
+
+    // Position and size.
+    if (xmlNode* sp_pr = xml::first_p(copy, "spPr"); sp_pr && !xml::first_a(sp_pr, "xfrm")) {
+        xmlNode* xfrm = xml::first_a(xml::first_p(on_layout, "spPr"), "xfrm");
+        if (!xfrm) xfrm = xml::first_a(xml::first_p(on_master, "spPr"), "xfrm");
+        if (xfrm) {
+            xmlNode* pinned = xmlDocCopyNode(xfrm, copy->doc, 1);
+            if (sp_pr->children) xmlAddPrevSibling(sp_pr->children, pinned);
+            else xmlAddChild(sp_pr, pinned);
+            xmlDOMWrapReconcileNamespaces(nullptr, pinned, 1);
+        }
+    }
+
+    // Text: the master's style for the family, then the master's and the layout's placeholder.
+    std::vector<xmlNode*> styles;
+    for (xmlNode* s : {master_style, list_style_of(on_master), list_style_of(on_layout)})
+        if (s) styles.push_back(s);
+    pin_text_styles(copy, styles);
+
+    std::vector<xmlNode*> bodies;
+    for (xmlNode* s : {on_master, on_layout})
+        if (xmlNode* b = xml::first_a(text_body(s), "bodyPr")) bodies.push_back(b);
+    pin_body_properties(copy, bodies);
+}
+
+}  // namespace ooxml
