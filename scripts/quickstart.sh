@@ -15,7 +15,7 @@ bash scripts/install_deps.sh
 
 step "Configure and build (preset release)"
 cmake --preset release
-cmake --build --preset release -j"$(nproc)"
+cmake --build --preset release --target merger -j"$(nproc)"
 
 step "Example decks"
 cmake -DSRC=examples/decks -DOUT=build/examples -P scripts/make_examples.cmake
