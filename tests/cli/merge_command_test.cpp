@@ -286,3 +286,42 @@ TEST(MergeCommandTest, InterruptEndsWithStatus130AndNothingOnStdout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MergeCommandTest, ProgressOfLongQueuesIsTruncatedAfterTheDivision) {
+    for (int n : {50, 100}) {
+        MergeRun m;
+        std::string items;
+        for (int i = 0; i < n; ++i)
+            items += std::string(i ? ", " : "") + R"({"type": "divider", "dividerType": "empty", "order": )" +
+                     std::to_string(i) + "}";
+        const auto r = m.run(R"({"items": [)" + items + "]}");
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::string expected;
+        for (int i = 0; i < n; ++i) expected += "PROGRESS:" + std::to_string(merger::progress_percent(i, n)) + "\n";
+        expected += "PROGRESS:100\nSUCCESS:{\"success\": true, \"output\": \"" + m.output.string() +
+                    "\", \"total_slides\": " + std::to_string(n) + "}\n";
+        EXPECT_EQ(r.out, expected);
+        // The figures the front end was promised: item 29 of 50 at 57; items 29, 57 and 58 of 100 at 28, 56, 57.
+        if (n == 50) {
+            EXPECT_TRUE(contains(r.out, "\nPROGRESS:57\nPROGRESS:60\n"));
+        } else {
+            EXPECT_TRUE(contains(r.out, "\nPROGRESS:28\nPROGRESS:30\n"));
+            EXPECT_TRUE(contains(r.out, "\nPROGRESS:56\nPROGRESS:57\nPROGRESS:59\n"));
+        }
+    }
+}
+
+TEST(MergeCommandTest, OutputIntoAMissingFolderFailsAfterTheItems) {
+    MergeRun m;
+    const std::string a = m.deck("a.pptx");
+    const auto missing = m.dir / "brak" / "out.pptx";
+    testsupport::write_file(m.config, R"({"items": [{"type": "presentation", "path": ")" + a + R"(", "slides": 1, "order": 0}]})");
+    const auto r = run_merger({"merge", m.config.string(), missing.string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(starts_with(r.out, "PROGRESS:0\n{\"success\": false, \"error\": \"Nie mo\\u017cna zapisa\\u0107 prezentacji: ")) << r.out;
+    EXPECT_FALSE(fs::exists(m.dir / "brak"));
+}
+
+}  // namespace
