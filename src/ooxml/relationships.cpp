@@ -61,11 +61,12 @@ const Relationship* Relationships::find_type(std::string_view name) const {
 void Relationships::add(Relationship rel) { rels_.push_back(std::move(rel)); }
 
 std::string Relationships::next_id() const {
-    std::set<std::string> used;
-    for (const auto& r : rels_) used.insert(r.id);
+    // "rId{count + 1}" is nearly always free, so candidates are looked up one by one: building a set
+    // of every id on each call made a merge of thousands of slides quadratic in set insertions
+    // (20000 dividers took minutes).
     for (size_t n = rels_.size() + 1;; ++n) {
         std::string id = "rId" + std::to_string(n);
-        if (!used.count(id)) return id;
+        if (!find(id)) return id;
     }
 }
 

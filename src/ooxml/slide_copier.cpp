@@ -112,18 +112,21 @@ void fix_shape_ids(Slide::Impl& s, xmlNode* copy) {
             xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(it->second.c_str()));
 }
 
-// Theme colours of the copy are written as the RGB values they had in the source deck, since the
-// merged document has a theme of its own.
-void freeze_theme_colors(xmlNode* copy, const ColorContext& colors) {
-    if (colors.scheme.empty()) return;
+// Theme colours and theme fonts of the copy are written as the values they had in the source deck,
+// since the merged document has a theme of its own.
+void freeze_theme_references(xmlNode* copy, const ColorContext& theme) {
     walk(copy, [&](xmlNode* n) {
-        if (!xml::is_a(n, "schemeClr")) return;
-        std::string slot = xml::attr(n, "val");
-        if (auto m = colors.color_map.find(slot); m != colors.color_map.end()) slot = m->second;
-        auto it = colors.scheme.find(slot);
-        if (it == colors.scheme.end()) return;  // phClr and the like stay as they are
-        xmlNodeSetName(n, xml::bad_cast("srgbClr"));
-        xmlSetProp(n, xml::bad_cast("val"), xml::bad_cast(it->second.hex().c_str()));
+        if (xml::is_a(n, "schemeClr")) {
+            std::string slot = xml::attr(n, "val");
+            if (auto m = theme.color_map.find(slot); m != theme.color_map.end()) slot = m->second;
+            auto it = theme.scheme.find(slot);
+            if (it == theme.scheme.end()) return;  // phClr and the like stay as they are
+            xmlNodeSetName(n, xml::bad_cast("srgbClr"));
+            xmlSetProp(n, xml::bad_cast("val"), xml::bad_cast(it->second.hex().c_str()));
+        } else if (xml::is_a(n, "latin") || xml::is_a(n, "ea") || xml::is_a(n, "cs")) {
+            auto it = theme.fonts.find(xml::attr(n, "typeface"));
+            if (it != theme.fonts.end()) xmlSetProp(n, xml::bad_cast("typeface"), xml::bad_cast(it->second.c_str()));
+        }
     });
 }
 
@@ -142,7 +145,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
     declare_prefixes_named_in_values(copy, original);
     pin_inherited_placeholder_properties(copy, original, s);
-    freeze_theme_colors(copy, s.colors);
+    freeze_theme_references(copy, s.colors);
     fix_shape_ids(t, copy);
     t.copied.push_back(copy);
 }

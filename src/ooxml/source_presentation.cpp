@@ -33,7 +33,11 @@ std::unique_ptr<SourcePresentation> SourcePresentation::open(const std::filesyst
     if (!main || main->external)
         throw PackageError("Pakiet nie wskazuje części głównej prezentacji (brak relacji officeDocument): " +
                            path.string());
-    impl->presentation = pkg.target_of(PartName(), *main);
+    // The package root has no part name of its own to show, so this one gets its own text.
+    auto main_part = resolve_target(PartName(), main->target);
+    if (!main_part || !pkg.has_part(*main_part))
+        throw PackageError("Pakiet nie zawiera części głównej prezentacji (" + main->target + "): " + path.string());
+    impl->presentation = *main_part;
     auto doc = pkg.read_xml(impl->presentation);
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!xml::is_p(root, "presentation"))
@@ -96,7 +100,10 @@ ColorContext SourcePresentation::Impl::color_context_for_layout(const PartName& 
         ctx.color_map = read_color_map(xml::first_p(mroot, "clrMap"));
         if (const Relationship* theme = package->rels(master).find_type("theme"); theme && !theme->external) {
             auto target = resolve_target(master, theme->target);
-            if (target && package->has_part(*target)) ctx.scheme = read_color_scheme(parsed_part(*target));
+            if (target && package->has_part(*target)) {
+                ctx.scheme = read_color_scheme(parsed_part(*target));
+                ctx.fonts = read_font_scheme(parsed_part(*target));
+            }
         }
         xmlNode* lroot = xmlDocGetRootElement(parsed_part(layout));
         if (xmlNode* ovr = xml::first_a(xml::first_p(lroot, "clrMapOvr"), "overrideClrMapping"))

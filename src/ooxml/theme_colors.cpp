@@ -116,6 +116,20 @@ std::map<std::string, Color> read_color_scheme(xmlDoc* theme) {
     return scheme;
 }
 
+std::map<std::string, std::string> read_font_scheme(xmlDoc* theme) {
+    std::map<std::string, std::string> fonts;
+    if (!theme) return fonts;
+    xmlNode* scheme = xml::first_a(xml::first_a(xmlDocGetRootElement(theme), "themeElements"), "fontScheme");
+    for (const auto& [element, key] : {std::pair{"majorFont", "+mj-"}, std::pair{"minorFont", "+mn-"}}) {
+        xmlNode* font = xml::first_a(scheme, element);
+        for (const char* script : {"latin", "ea", "cs"}) {
+            std::string face = xml::attr(xml::first_a(font, script), "typeface");
+            if (!face.empty()) fonts[std::string(key) + (script == std::string("latin") ? "lt" : script)] = face;
+        }
+    }
+    return fonts;
+}
+
 std::map<std::string, std::string> read_color_map(const xmlNode* clr_map) {
     std::map<std::string, std::string> map;
     if (!clr_map) return map;

@@ -12,10 +12,13 @@ namespace ooxml {
 struct ColorContext {
     std::map<std::string, Color> scheme;          // dk1, lt1, accent1, ... from the theme
     std::map<std::string, std::string> color_map;  // bg1 -> lt1, tx1 -> dk1, ... from p:clrMap
+    std::map<std::string, std::string> fonts;      // "+mj-lt", "+mn-ea", ... -> typeface, from the theme
 };
 
 // Reads a theme's a:clrScheme.
 std::map<std::string, Color> read_color_scheme(xmlDoc* theme);
+// Reads a theme's a:fontScheme as the references text uses: "+mj-lt" -> "Calibri Light", ...
+std::map<std::string, std::string> read_font_scheme(xmlDoc* theme);
 // Reads the attributes of a p:clrMap (or a:overrideClrMapping) element.
 std::map<std::string, std::string> read_color_map(const xmlNode* clr_map);
 

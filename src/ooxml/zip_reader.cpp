@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "ooxml/package_error.hpp"
@@ -40,7 +41,9 @@ PackageError open_error(const std::filesystem::path& path, int code) {
 
 std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path) {
     const std::string file = path.string();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO (or a terminal) would otherwise wait forever for the other end; such
+    // files are refused below as not regular, and on a regular file the flag changes nothing.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         int e = errno;
         if (e == EACCES || e == EPERM)
@@ -80,12 +83,36 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path) {
     // Info-ZIP) open, e.g. those whose local headers keep the size beside a data descriptor. What the
     // check would catch is caught anyway: duplicate names below, inflated sizes by the read cap, and
     // damaged data by the CRC, checked on every read and before an entry is copied raw (verify()).
-    zip_t* za = zip_fdopen(fd, 0, &code);  // takes the descriptor on success
-    if (!za) {
+    //
+    // The archive is read through a stream with a buffer of our own: libzip reads parts in 8 KB
+    // steps and seeks before each, which on the stream's default 4 KB buffer costs a seek and a
+    // read system call per step; media of hundreds of MB made that most of a merge's time.
+    std::unique_ptr<ZipReader> reader(new ZipReader());
+    FILE* stream = fdopen(fd, "rb");
+    if (!stream) {
+        int e = errno;
         ::close(fd);
+        throw PackageError("Nie można otworzyć pliku " + file + ": " + std::strerror(e));
+    }
+    reader->stream_buffer_ = std::make_unique<char[]>(kStreamBuffer);
+    setvbuf(stream, reader->stream_buffer_.get(), _IOFBF, kStreamBuffer);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+    if (!source) {
+        std::fclose(stream);
+        code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
         throw open_error(path, code);
     }
-    std::unique_ptr<ZipReader> reader(new ZipReader());
+    zip_t* za = zip_open_from_source(source, 0, &error);
+    if (!za) {
+        zip_source_free(source);  // closes the stream and so the descriptor
+        code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        throw open_error(path, code);
+    }
+    zip_error_fini(&error);
     reader->path_ = path;
     reader->zip_ = za;
 

@@ -47,8 +47,10 @@ public:
     zip_t* handle() const { return zip_; }
 
 private:
+    static constexpr std::size_t kStreamBuffer = 64 * 1024;
     ZipReader() = default;
     std::filesystem::path path_;
+    std::unique_ptr<char[]> stream_buffer_;  // the archive stream's buffer; outlives zip_ (closed in ~ZipReader)
     zip_t* zip_ = nullptr;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> by_key_;

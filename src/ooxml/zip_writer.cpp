@@ -1,8 +1,20 @@
 #include "ooxml/zip_writer.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "ooxml/package_error.hpp"
 
 namespace ooxml {
+
+namespace {
+
+// libzip deflates at zlib's level 9 unless told otherwise; on XML that costs markedly more time than
+// the default level 6 for well under 1% of size.
+constexpr zip_uint32_t kDeflateLevel = 6;
+
+}  // namespace
 
 ZipWriter::ZipWriter(const std::filesystem::path& file) : file_(file) {
     int code = 0;
@@ -27,7 +39,8 @@ void ZipWriter::add(const std::string& name, zip_source_t* source, zip_int32_t m
         zip_source_free(source);  // the archive owns a source only once it was added
         throw PackageError("Nie można dodać " + name + " do " + file_.string() + ": " + zip_strerror(zip_));
     }
-    if (zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), method, 0) != 0)
+    const zip_uint32_t level = method == ZIP_CM_DEFLATE ? kDeflateLevel : 0;
+    if (zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), method, level) != 0)
         throw PackageError("Nie można ustawić kompresji " + name + ": " + zip_strerror(zip_));
 }
 
@@ -45,6 +58,14 @@ void ZipWriter::add_file(const std::string& name, const std::filesystem::path& f
 }
 
 void ZipWriter::close() {
+#if defined(__GLIBC__)
+    // zip_close sets up and tears down a deflate stream (about 270 KB from malloc) for every entry
+    // it compresses. With glibc's default thresholds each teardown hands the heap top back to the
+    // kernel and the next entry faults it in and clears it again, which cost more than deflating
+    // the slides themselves. Keep up to a few MB of freed memory for reuse instead.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+#endif
     if (zip_close(zip_) != 0) {
         std::string text = zip_strerror(zip_);
         zip_discard(zip_);

@@ -360,7 +360,8 @@ TEST(SlideCloning, PlaceholdersKeepWhatTheirLayoutAndMasterGaveThem) {
         if (e.name == "ppt/slideMasters/slideMaster1.xml")
             e.data.insert(e.data.find("</p:sldMaster>"),
                           "<p:txStyles><p:titleStyle><a:lvl1pPr algn=\"l\"><a:buChar char=\"*\"/><a:defRPr sz=\"4400\">"
-                          "<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill></a:defRPr></a:lvl1pPr></p:titleStyle>"
+                          "<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill><a:latin typeface=\"+mj-lt\"/></a:defRPr>"
+                          "</a:lvl1pPr></p:titleStyle>"
                           "</p:txStyles>");
     }
     testsupport::write_zip(dir / "a.pptx", entries);
@@ -372,9 +373,10 @@ TEST(SlideCloning, PlaceholdersKeepWhatTheirLayoutAndMasterGaveThem) {
     EXPECT_NE(slide.find("<p:spPr><a:xfrm><a:off x=\"457200\" y=\"274638\"/><a:ext cx=\"8229600\" cy=\"1143000\"/>"),
               std::string::npos)
         << slide;
-    // Layout over master, the slide's own over both; the theme colour keeps the source deck's value.
+    // Layout over master, the slide's own over both; the theme colour and font keep the source deck's
+    // values (the merged document's theme has other ones).
     EXPECT_NE(slide.find("<a:lvl1pPr algn=\"ctr\"><a:buNone/><a:defRPr sz=\"4400\" i=\"1\"><a:solidFill>"
-                         "<a:srgbClr val=\"4F81BD\"/></a:solidFill></a:defRPr></a:lvl1pPr>"),
+                         "<a:srgbClr val=\"4F81BD\"/></a:solidFill><a:latin typeface=\"Calibri\"/></a:defRPr></a:lvl1pPr>"),
               std::string::npos)
         << slide;
     EXPECT_NE(slide.find("<a:bodyPr anchor=\"ctr\"/>"), std::string::npos) << slide;
