@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -138,8 +139,17 @@ void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_style
         else if (body->children) xmlAddPrevSibling(body->children, list);
         else xmlAddChild(body, list);
     }
+    // Only the levels the text uses: nine levels of inherited formatting would weigh kilobytes per shape.
+    std::array<bool, 10> used{};
+    for (xmlNode* para = body->children; para; para = para->next) {
+        if (!xml::is_a(para, "p")) continue;
+        std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
+        int level = lvl.empty() ? 1 : std::atoi(lvl.c_str()) + 1;
+        if (level >= 1 && level <= 9) used[static_cast<size_t>(level)] = true;
+    }
     for (int level = 1; level <= 9; ++level) {
         const std::string name = "lvl" + std::to_string(level) + "pPr";
+        if (!used[static_cast<size_t>(level)]) continue;
         xmlNode* merged = nullptr;
         for (xmlNode* style : inherited_styles) {
             xmlNode* p = xml::first_a(style, name);
