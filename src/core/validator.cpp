@@ -10,6 +10,7 @@
 #include "core/paths.hpp"
 #include "core/presentation_item.hpp"
 #include "ooxml/source_presentation.hpp"
+#include "ooxml/source_slide.hpp"
 
 namespace core {
 
@@ -74,7 +75,11 @@ ValidationResult Validator::validate_pptx(const fs::path& path) {
 
     std::size_t slides = 0;
     try {
-        slides = open_presentation(path)->slide_count();
+        const auto presentation = open_presentation(path);
+        slides = presentation->slide_count();
+        // A slide that cannot be read (broken XML, a DTD, a part too large) would end the merge of
+        // the whole queue; the file is refused here instead, before it is queued.
+        for (std::size_t i = 0; i < slides; ++i) presentation->load_slide(i);
     } catch (const Error& e) {
         if (e.kind() == ErrorKind::AccessDenied) {
             log::error("Brak uprawnień do odczytu: " + where);

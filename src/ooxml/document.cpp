@@ -298,6 +298,11 @@ void Document::save(const std::filesystem::path& output) {
         }
         sigprocmask(SIG_BLOCK, &block, &previous);
         zip.close();
+        // A Ctrl+C held back while the archive was written still cancels the merge: the new file
+        // is dropped and the old output kept; the handler runs once the signal is let through.
+        sigset_t pending;
+        if (sigpending(&pending) == 0 && sigismember(&pending, SIGINT))
+            throw PackageError("Zapis przerwany przez użytkownika: " + output.string());
         if (std::rename(temp.c_str(), output.c_str()) != 0)
             throw PackageError("Nie można zapisać pliku " + output.string() + ": " + std::strerror(errno));
         set_pending_output(nullptr);

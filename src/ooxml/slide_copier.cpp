@@ -76,8 +76,10 @@ void declare_prefixes_named_in_values(xmlNode* copy, xmlNode* source) {
 }
 
 bool inside_fallback(const xmlNode* n, const xmlNode* stop) {
+    // Only markup compatibility's Fallback repeats its Choice: a "Fallback" of another vocabulary
+    // holds shapes of its own, whose ids must be made unique like any other.
     for (const xmlNode* p = n->parent; p && p != stop->parent; p = p->parent)
-        if (xml::local_name(p) == "Fallback") return true;
+        if (xml::local_name(p) == "Fallback" && is_mc(p->ns)) return true;
     return false;
 }
 

@@ -1,5 +1,13 @@
 #include "ooxml/zip_writer.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -10,22 +18,154 @@ namespace ooxml {
 
 namespace {
 
-// libzip deflates at zlib's level 9 unless told otherwise; on XML that costs markedly more time than
-// the default level 6 for well under 1% of size.
+// libzip deflates at zlib's level 9 unless told otherwise; on slide XML that buys well under 1% of
+// size for more time than zlib's default level 6.
 constexpr zip_uint32_t kDeflateLevel = 6;
+
+// Where libzip writes the archive. libzip's own file target does the same (a temporary file beside
+// the target, renamed over it on commit, removed otherwise) through a stream with the default 4 KB
+// buffer, while libzip hands over 8 KB at a time: two write system calls per 8 KB, which made up
+// much of the time to copy hundreds of MB of media. This one writes through a 1 MB buffer.
+// libzip owns it through the source and deletes it with ZIP_SOURCE_FREE.
+class OutputFile {
+public:
+    explicit OutputFile(std::filesystem::path target) : target_(std::move(target)) { zip_error_init(&error_); }
+    ~OutputFile() {
+        discard();
+        zip_error_fini(&error_);
+    }
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto* self = static_cast<OutputFile*>(state);
+        switch (command) {
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(
+                    ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+                    ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE,
+                    ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                    ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+            // The archive is always new: nothing is read from it, and "no such file" makes libzip
+            // start an empty one.
+            case ZIP_SOURCE_STAT: return self->fail(ZIP_ER_READ, ENOENT);
+            case ZIP_SOURCE_OPEN:
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_READ:
+            case ZIP_SOURCE_SEEK:
+            case ZIP_SOURCE_TELL: return 0;
+            case ZIP_SOURCE_BEGIN_WRITE: return self->begin();
+            case ZIP_SOURCE_WRITE:
+                if (std::fwrite(data, 1, length, self->out_) != length) return self->fail(ZIP_ER_WRITE, errno);
+                return static_cast<zip_int64_t>(length);
+            case ZIP_SOURCE_SEEK_WRITE: {
+                auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &self->error_);
+                if (!args) return -1;
+                if (fseeko(self->out_, static_cast<off_t>(args->offset), args->whence) != 0)
+                    return self->fail(ZIP_ER_SEEK, errno);
+                return 0;
+            }
+            case ZIP_SOURCE_TELL_WRITE: {
+                off_t at = ftello(self->out_);
+                return at < 0 ? self->fail(ZIP_ER_TELL, errno) : static_cast<zip_int64_t>(at);
+            }
+            case ZIP_SOURCE_COMMIT_WRITE: return self->commit();
+            case ZIP_SOURCE_ROLLBACK_WRITE:
+            case ZIP_SOURCE_REMOVE: self->discard(); return 0;
+            case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error_, data, length);
+            case ZIP_SOURCE_FREE: delete self; return 0;
+            default: return self->fail(ZIP_ER_OPNOTSUPP);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBuffer = 1024 * 1024;
+
+    zip_int64_t fail(int zip_code, int system_code = 0) {
+        zip_error_set(&error_, zip_code, system_code);
+        return -1;
+    }
+
+    zip_int64_t begin() {
+        discard();
+        temp_ = target_.string() + ".XXXXXX";
+        int fd = mkstemp(temp_.data());
+        if (fd < 0) {
+            temp_.clear();
+            return fail(ZIP_ER_TMPOPEN, errno);
+        }
+        // The file replaces the target: it keeps the target's permissions, or gets the usual ones.
+        struct stat st {};
+        if (::stat(target_.c_str(), &st) == 0) {
+            fchmod(fd, st.st_mode & 07777);
+        } else {
+            mode_t mask = umask(0);
+            umask(mask);
+            fchmod(fd, 0666 & ~mask);
+        }
+        out_ = fdopen(fd, "w+b");
+        if (!out_) {
+            int e = errno;
+            ::close(fd);
+            discard();
+            return fail(ZIP_ER_TMPOPEN, e);
+        }
+        if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
+        setvbuf(out_, buffer_.get(), _IOFBF, kBuffer);
+        return 0;
+    }
+
+    zip_int64_t commit() {
+        FILE* out = out_;
+        out_ = nullptr;
+        bool written = std::fflush(out) == 0 && !std::ferror(out);
+        int e = errno;
+        if (std::fclose(out) != 0 && written) {
+            written = false;
+            e = errno;
+        }
+        if (!written) {
+            discard();
+            return fail(ZIP_ER_WRITE, e);
+        }
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+            e = errno;
+            discard();
+            return fail(ZIP_ER_RENAME, e);
+        }
+        temp_.clear();
+        return 0;
+    }
+
+    // Drops a write in progress.
+    void discard() {
+        if (out_) std::fclose(out_);
+        out_ = nullptr;
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+
+    std::filesystem::path target_;
+    std::string temp_;
+    FILE* out_ = nullptr;
+    std::unique_ptr<char[]> buffer_;  // the stream's buffer; the stream is closed before it goes
+    zip_error_t error_;
+};
 
 }  // namespace
 
 ZipWriter::ZipWriter(const std::filesystem::path& file) : file_(file) {
-    int code = 0;
-    zip_ = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_error_t error;
+    zip_error_init(&error);
+    auto* output = new OutputFile(file);
+    zip_source_t* target = zip_source_function_create(&OutputFile::callback, output, &error);
+    if (target) zip_ = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip_) {
-        zip_error_t err;
-        zip_error_init_with_code(&err, code);
-        std::string text = zip_error_strerror(&err);
-        zip_error_fini(&err);
+        if (target) zip_source_free(target);  // deletes the output with it
+        else delete output;
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
         throw PackageError("Nie można utworzyć pliku " + file.string() + ": " + text);
     }
+    zip_error_fini(&error);
 }
 
 ZipWriter::~ZipWriter() {
