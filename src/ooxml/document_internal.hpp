@@ -39,6 +39,7 @@ struct SourceCopy {
     std::shared_ptr<Package> package;
     std::map<std::string, PartName> slide_names;   // source slide key -> reserved output slide
     std::map<std::string, PartName> copied_parts;  // source part key -> output part
+    std::set<std::string> checked;                 // source part keys found fit to copy, with all they lead to
 };
 
 struct Document::Impl {

@@ -1,7 +1,5 @@
 #include "ooxml/relationships.hpp"
 
-#include <set>
-
 #include "ooxml/package_error.hpp"
 #include "ooxml/xml.hpp"
 
@@ -31,7 +29,6 @@ std::string transitional_type(std::string_view type) {
 Relationships Relationships::parse(std::string_view bytes, const std::string& what) {
     auto doc = xml::parse(bytes, what);
     Relationships out;
-    std::set<std::string> ids;
     for (xmlNode* n = xmlDocGetRootElement(doc.get())->children; n; n = n->next) {
         if (!xml::is_element(n) || xml::local_name(n) != "Relationship") continue;
         Relationship rel;
@@ -40,16 +37,15 @@ Relationships Relationships::parse(std::string_view bytes, const std::string& wh
         rel.target = xml::attr(n, "Target");
         rel.external = xml::attr(n, "TargetMode") == "External";
         if (rel.id.empty()) throw PackageError("Relacja bez identyfikatora w " + what);
-        if (!ids.insert(rel.id).second) throw PackageError("Powtórzony identyfikator relacji " + rel.id + " w " + what);
-        out.rels_.push_back(std::move(rel));
+        if (out.find(rel.id)) throw PackageError("Powtórzony identyfikator relacji " + rel.id + " w " + what);
+        out.add(std::move(rel));
     }
     return out;
 }
 
 const Relationship* Relationships::find(std::string_view id) const {
-    for (const auto& r : rels_)
-        if (r.id == id) return &r;
-    return nullptr;
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : &rels_[it->second];
 }
 
 const Relationship* Relationships::find_type(std::string_view name) const {
@@ -58,7 +54,10 @@ const Relationship* Relationships::find_type(std::string_view name) const {
     return nullptr;
 }
 
-void Relationships::add(Relationship rel) { rels_.push_back(std::move(rel)); }
+void Relationships::add(Relationship rel) {
+    by_id_.emplace(rel.id, rels_.size());
+    rels_.push_back(std::move(rel));
+}
 
 std::string Relationships::next_id() const {
     // "rId{count + 1}" is nearly always free, so candidates are looked up one by one: building a set

@@ -1,5 +1,8 @@
 #pragma once
 // The relationships of one source part (its .rels part).
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +38,9 @@ public:
 
 private:
     std::vector<Relationship> rels_;
+    // Index of each id's first relationship: a slide may have tens of thousands, each looked up
+    // once per reference to it.
+    std::map<std::string, std::size_t, std::less<>> by_id_;
 };
 
 inline constexpr const char* REL_BASE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";

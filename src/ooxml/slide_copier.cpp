@@ -33,6 +33,16 @@ void walk(xmlNode* node, F&& f) {
     }
 }
 
+// One element and everything inside it. walk() goes on to the later siblings too, which for the
+// shapes of a slide, walked one by one, made the work grow with the square of their number (a
+// slide of 40000 pictures took longer than anyone waits).
+template <typename F>
+void walk_within(xmlNode* node, F&& f) {
+    if (!xml::is_element(node)) return;
+    f(node);
+    walk(node->children, f);
+}
+
 void map_strict_namespaces(xmlNode* copy) {
     auto fix = [](xmlNs* ns) {
         for (; ns; ns = ns->next) {
@@ -53,7 +63,7 @@ bool is_mc(const xmlNs* ns) { return ns && ns->href && std::strcmp(reinterpret_c
 // Markup compatibility names namespace prefixes inside attribute values (mc:Ignorable,
 // Requires, ...); namespace reconciliation cannot see them, so they are declared here.
 void declare_prefixes_named_in_values(xmlNode* copy, xmlNode* source) {
-    walk(copy, [&](xmlNode* n) {
+    walk_within(copy, [&](xmlNode* n) {
         for (xmlAttr* a = n->properties; a; a = a->next) {
             std::string_view name = reinterpret_cast<const char*>(a->name);
             bool lists_prefixes = (is_mc(a->ns) && (name == "Ignorable" || name == "ProcessContent" || name == "MustUnderstand")) ||
@@ -94,7 +104,7 @@ std::uint32_t parse_id(const std::string& text) {
 void fix_shape_ids(Slide::Impl& s, xmlNode* copy) {
     std::map<std::string, std::string> renamed;
     std::vector<xmlNode*> fallbacks;
-    walk(copy, [&](xmlNode* n) {
+    walk_within(copy, [&](xmlNode* n) {
         if (!xml::is_p(n, "cNvPr")) return;
         if (inside_fallback(n, copy)) {
             fallbacks.push_back(n);
@@ -117,7 +127,7 @@ void fix_shape_ids(Slide::Impl& s, xmlNode* copy) {
 // Theme colours and theme fonts of the copy are written as the values they had in the source deck,
 // since the merged document has a theme of its own.
 void freeze_theme_references(xmlNode* copy, const ColorContext& theme) {
-    walk(copy, [&](xmlNode* n) {
+    walk_within(copy, [&](xmlNode* n) {
         if (xml::is_a(n, "schemeClr")) {
             std::string slot = xml::attr(n, "val");
             if (auto m = theme.color_map.find(slot); m != theme.color_map.end()) slot = m->second;
@@ -142,7 +152,11 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     xmlNode* copy = xmlDocCopyNode(original, t.doc.get(), 1);
     if (!copy) throw PackageError("Nie można skopiować kształtu ze slajdu " + s.part.str());
     map_strict_namespaces(copy);
-    if (xmlNode* ext = xml::first_p(t.sp_tree, "extLst")) xmlAddPrevSibling(ext, copy);
+    // The tree's p:extLst, when it has one, is its last element: looking only there spares a scan of
+    // every shape already copied, which made copying a slide quadratic in its number of shapes.
+    xmlNode* last = t.sp_tree->last;
+    while (last && !xml::is_element(last)) last = last->prev;
+    if (last && xml::is_p(last, "extLst")) xmlAddPrevSibling(last, copy);
     else xmlAddChild(t.sp_tree, copy);
     xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
     declare_prefixes_named_in_values(copy, original);
@@ -163,6 +177,44 @@ bool is_structural(std::string_view type) {
                              "tableStyles", "theme"})
         if (type_is(type, name)) return true;
     return false;
+}
+
+// Parts that make up a presentation's structure are never copied as the resource of a shape, whatever
+// relationship leads to them: a slide copied so would sit in the output outside the slide list and
+// without a layout.
+bool is_structural_part(std::string_view ct) {
+    if (ct.find("presentationml") == std::string_view::npos && ct.find("ms-powerpoint") == std::string_view::npos)
+        return false;
+    for (std::string_view end : {".slide+xml", ".slideLayout+xml", ".slideMaster+xml", ".notesSlide+xml",
+                                 ".notesMaster+xml", ".handoutMaster+xml", ".main+xml"})
+        if (ct.size() >= end.size() && ct.substr(ct.size() - end.size()) == end) return true;
+    return false;
+}
+
+// Throws unless `part` and every part it leads to, as copy_part follows them, can be copied. A part is
+// registered in the output before the parts it relates to, so a failure among those would leave it
+// there with only some of its relationships. Each part is checked once per source deck.
+void check_copyable(SourceCopy& src, const PartName& part) {
+    if (src.copied_parts.count(part.key()) || !src.checked.insert(part.key()).second) return;
+    try {
+        Package& pkg = *src.package;
+        const std::string ct = pkg.content_type(part);
+        if (ct.empty()) throw PackageError("Część " + pkg.describe(part) + " nie ma typu zawartości");
+        if (is_structural_part(ct))
+            throw PackageError("Część " + pkg.describe(part) + " należy do struktury prezentacji (" + ct + ")");
+        const ZipReader::Entry* entry = pkg.zip().find(part);
+        if (!entry) throw PackageError("Brak części " + pkg.describe(part));
+        // Bytes that go into the output unread must at least be sound.
+        pkg.zip().verify(*entry);
+        for (const Relationship& r : pkg.rels(part).all()) {
+            if (r.external || type_is(r.type, "slide") || is_structural(r.type)) continue;
+            auto target = resolve_target(part, r.target);
+            if (target && pkg.has_part(*target)) check_copyable(src, *target);
+        }
+    } catch (...) {
+        src.checked.erase(part.key());
+        throw;
+    }
 }
 
 bool is_xml_content_type(const std::string& ct) {
@@ -199,8 +251,8 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
         }
     }
 
-    // Bytes that go into the output unread must at least be sound.
-    pkg.zip().verify(*entry);
+    // Sound bytes, here and in every part this one leads to, before anything is registered.
+    check_copyable(src, part);
     PartName name = allocate_like(part);
     src.copied_parts.emplace(part.key(), name);
     OutputPart out;
@@ -288,7 +340,7 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
 
     std::vector<xmlNode*> dead_links;
     for (xmlNode* copy : t.copied) {
-        walk(copy, [&](xmlNode* n) {
+        walk_within(copy, [&](xmlNode* n) {
             std::vector<xmlAttr*> dropped;
             for (xmlAttr* a = n->properties; a; a = a->next) {
                 if (!xml::is_r_namespace(a->ns)) continue;

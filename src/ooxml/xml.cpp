@@ -62,12 +62,15 @@ DocPtr parse(std::string_view bytes, const std::string& what) {
         while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
         detail = ": " + detail + " (wiersz " + std::to_string(err->line) + ")";
     }
+    // A prefix used but never declared is only a namespace error to libxml2, which keeps the
+    // element under its prefixed name; copied into a slide it would make the output unreadable.
+    const bool namespaces_sound = ctxt->nsWellFormed;
     xmlFreeParserCtxt(ctxt);
     DocPtr doc(raw);
     if (t_nodes > kMaxNodes)
         throw PackageError("Część " + what + " jest zbyt złożona (ponad " + std::to_string(kMaxNodes) +
                            " elementów i atrybutów XML)");
-    if (!doc || !xmlDocGetRootElement(doc.get())) {
+    if (!doc || !xmlDocGetRootElement(doc.get()) || !namespaces_sound) {
         throw PackageError("Niepoprawny XML w części " + what + detail);
     }
     if (doc->intSubset || doc->extSubset)

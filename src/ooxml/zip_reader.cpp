@@ -184,6 +184,9 @@ void ZipReader::verify(const Entry& entry) const {
         if (n < 0) throw PackageError("Część " + what + " jest uszkodzona: " + zip_file_strerror(f.get()));
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
+        // Past the declared size the entry is damaged already: a bomb that hides its size (a few kB
+        // declared, gigabytes inflated) is not inflated to its end to find that out.
+        if (total > entry.size) break;
     }
     if (total != entry.size) throw PackageError("Część " + what + " jest uszkodzona: rozmiar niezgodny z katalogiem ZIP");
 }

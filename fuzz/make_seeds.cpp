@@ -1,0 +1,130 @@
+// Writes the seed corpus of the fuzz targets: small decks built by the test fixtures, each showing
+// one feature the reader and the copier handle. Entries are stored, not deflated, so that the ZIP-aware
+// mutator can change their XML; one deflated deck keeps the inflating path covered.
+//   make_seeds <folder>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::DeckSpec;
+using testsupport::ZipEntry;
+
+const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string rel(const std::string& id, const std::string& type, const std::string& target, bool external = false) {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + kRel + type + "\" Target=\"" + target + "\"" +
+           (external ? " TargetMode=\"External\"" : "") + "/>";
+}
+
+const std::string kPicture =
+    "<p:pic><p:nvPicPr><p:cNvPr id=\"3\" name=\"Obraz\" descr=\"x\"><a:hlinkClick r:id=\"rId7\"/></p:cNvPr>"
+    "<p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr><p:blipFill>"
+    "<a:blip r:embed=\"rId5\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm>"
+    "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
+    "</a:prstGeom></p:spPr></p:pic>";
+
+const std::string kShapes =
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Tytuł\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr></p:nvSpPr>"
+    "<p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"pl-PL\"><a:solidFill><a:schemeClr val=\"accent1\"/>"
+    "</a:solidFill><a:latin typeface=\"+mj-lt\"/></a:rPr><a:t>Tytuł</a:t></a:r></a:p></p:txBody></p:sp>"
+    "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"4\" name=\"Grupa\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>"
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"W grupie\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp></p:grpSp>"
+    "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\"><mc:Choice Requires=\"a14\">"
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"6\" name=\"Nowy\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp></mc:Choice>"
+    "<mc:Fallback><p:sp><p:nvSpPr><p:cNvPr id=\"6\" name=\"Stary\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>"
+    "</mc:Fallback></mc:AlternateContent>"
+    "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"7\" name=\"Wykres\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+    "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1\" cy=\"1\"/></p:xfrm><a:graphic>"
+    "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+    "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId6\"/></a:graphicData></a:graphic>"
+    "</p:graphicFrame>";
+
+std::vector<ZipEntry> stored(std::vector<ZipEntry> entries) {
+    for (auto& e : entries) e.store = true;
+    return entries;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds <folder>\n");
+        return 2;
+    }
+    const fs::path dir = argv[1];
+    fs::create_directories(dir);
+    int written = 0;
+    auto write = [&](const std::string& name, const std::vector<ZipEntry>& entries) {
+        testsupport::write_zip(dir / (name + ".pptx"), entries);
+        ++written;
+    };
+
+    write("one-slide", stored(testsupport::minimal_deck_entries({})));
+    DeckSpec three;
+    three.slides = 3;
+    three.width = 12192000;
+    write("three-slides", stored(testsupport::minimal_deck_entries(three)));
+    write("deflated", testsupport::minimal_deck_entries(three));
+
+    DeckSpec pictures;
+    pictures.slides = 2;
+    pictures.shapes = {kPicture};
+    pictures.slide1_background =
+        "<p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"1F4E79\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>";
+    pictures.slide1_extra_rels = rel("rId5", "image", "../media/image1.png") +
+                                 rel("rId7", "hyperlink", "https://example.com/", true) +
+                                 rel("rId8", "slide", "slide2.xml");
+    pictures.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+    pictures.extra_entries = {{"ppt/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8) + "0123456789", true}};
+    write("picture-link-background", stored(testsupport::minimal_deck_entries(pictures)));
+
+    DeckSpec shapes;
+    shapes.shapes = {kShapes};
+    shapes.slide1_background = "<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"accent2\"><a:lumMod val=\"75000\"/>"
+                               "</a:schemeClr></a:solidFill><a:effectLst/></p:bgPr></p:bg>";
+    shapes.slide1_extra_rels = rel("rId6", "chart", "../charts/chart1.xml");
+    shapes.extra_content_types =
+        "<Override PartName=\"/ppt/charts/chart1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>"
+        "<Default Extension=\"xlsx\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\"/>";
+    shapes.extra_entries = {
+        {"ppt/charts/chart1.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<c:chartSpace "
+         "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><c:externalData r:id=\"rId1\"/>"
+         "</c:chartSpace>",
+         true},
+        {"ppt/charts/_rels/chart1.xml.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+             rel("rId1", "package", "../embeddings/data.xlsx") + "</Relationships>",
+         true},
+        {"ppt/embeddings/data.xlsx", "PK not really a workbook", true},
+    };
+    write("shapes-chart-theme-colours", stored(testsupport::minimal_deck_entries(shapes)));
+
+    // The same deck in the Strict vocabulary.
+    auto strict = stored(testsupport::minimal_deck_entries(shapes));
+    for (auto& e : strict) {
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"http://schemas.openxmlformats.org/presentationml/2006/main",
+                                                  "http://purl.oclc.org/ooxml/presentationml/main"},
+              {"http://schemas.openxmlformats.org/drawingml/2006/main", "http://purl.oclc.org/ooxml/drawingml/main"},
+              {"http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+               "http://purl.oclc.org/ooxml/officeDocument/relationships"}}) {
+            for (auto at = e.data.find(from); at != std::string::npos; at = e.data.find(from, at + to.size()))
+                e.data.replace(at, from.size(), to);
+        }
+    }
+    write("strict", strict);
+
+    std::printf("%d seed decks in %s\n", written, dir.c_str());
+    return 0;
+}

@@ -1,0 +1,399 @@
+#pragma once
+// Helpers of the hostile-input tests: running the program under a memory cap and a time limit
+// (optionally as another user), hand-made ZIP archives whose headers may lie, and a ZIP bomb built
+// without ever holding what it inflates to.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/dictionary.hpp"
+#include "support/fixtures.hpp"
+#include "support/run_binary.hpp"
+
+// AddressSanitizer reserves terabytes of address space for its shadow memory, so a cap on the
+// address space (RLIMIT_AS) stops the program before main(); sanitized builds run without the cap.
+#if defined(__SANITIZE_ADDRESS__)
+#define HOSTILE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOSTILE_ASAN 1
+#endif
+#endif
+
+namespace hostile {
+
+namespace fs = std::filesystem;
+
+#ifdef HOSTILE_ASAN
+inline constexpr bool kMemoryCapApplies = false;
+#else
+inline constexpr bool kMemoryCapApplies = true;
+#endif
+
+// The bounds every hostile input must end within.
+inline constexpr std::uint64_t kMemoryCap = 1ull << 30;  // address space of the child, 1 GiB
+inline constexpr std::chrono::seconds kTimeLimit{30};    // wall clock; a Debug build on a busy machine
+
+struct Bounds {
+    std::uint64_t memory = kMemoryCap;
+    std::chrono::milliseconds time = kTimeLimit;
+    std::optional<uid_t> uid;  // run as this user (and its group), needs root
+    // Largest file the child may write (RLIMIT_FSIZE), to make a write fail as on a full disk.
+    std::optional<rlim_t> file_size;
+};
+
+struct Result : testsupport::ProcessResult {
+    bool timed_out = false;  // killed by the test at the time limit
+    double seconds = 0.0;
+};
+
+// Exit status of the child when it could not take the other user's identity.
+inline constexpr int kCannotSwitchUser = 125;
+
+// Runs the built program with `args` under `bounds`. `watch`, when given, is called with the child's
+// pid and standard output so far each time more output arrives (to signal the child at a given point).
+inline Result run_bounded(const std::vector<std::string>& args, const Bounds& bounds = {},
+                          const std::function<void(pid_t, const std::string&)>& watch = {}) {
+    std::vector<std::string> storage;
+    storage.push_back(MERGER_BINARY);
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out_pipe[2], err_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        int in = ::open("/dev/null", O_RDONLY);
+        if (in >= 0) ::dup2(in, STDIN_FILENO);
+        ::dup2(out_pipe[1], STDOUT_FILENO);
+        ::dup2(err_pipe[1], STDERR_FILENO);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGINT, SIG_DFL);
+        struct rlimit no_core = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        if (kMemoryCapApplies && bounds.memory > 0) {
+            struct rlimit cap = {bounds.memory, bounds.memory};
+            ::setrlimit(RLIMIT_AS, &cap);
+        }
+        if (bounds.file_size) {
+            // Past the limit write() fails with EFBIG instead of the signal ending the process.
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {*bounds.file_size, *bounds.file_size};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (bounds.uid) {
+            const gid_t gid = static_cast<gid_t>(*bounds.uid);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                ::setresuid(*bounds.uid, *bounds.uid, *bounds.uid) != 0) {
+                static const char text[] = "cannot switch user\n";
+                [[maybe_unused]] auto n = ::write(STDERR_FILENO, text, sizeof text - 1);
+                ::_exit(kCannotSwitchUser);
+            }
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+
+    Result result;
+    const auto deadline = start + bounds.time;
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_count = 2;
+    char buffer[65536];
+    while (open_count > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            if (!result.timed_out) ::kill(pid, SIGKILL);
+            result.timed_out = true;
+        }
+        const int ready = ::poll(fds, 2, result.timed_out ? 1000 : static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR) break;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+            const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[k]->append(buffer, static_cast<std::size_t>(n));
+                if (k == 0 && watch) watch(pid, result.out);
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[k].fd);
+                fds[k].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+// The program ended by itself, in time, without a signal.
+inline testing::AssertionResult ended_cleanly(const Result& r) {
+    if (r.timed_out) return testing::AssertionFailure() << "still running after the time limit; stderr: " << r.err;
+    if (r.signal != 0) return testing::AssertionFailure() << "ended by signal " << r.signal << "; stderr: " << r.err;
+    return testing::AssertionSuccess() << r.seconds << " s";
+}
+
+// The lines of standard output: PROGRESS lines, then exactly one JSON object (after "SUCCESS:" when
+// `success_prefix`), which is returned parsed. Fails the current test when the shape is wrong.
+inline core::Dict one_json_object(const std::string& out, bool allow_progress) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "no final line break: " << out;
+            return core::Dict();
+        }
+        lines.push_back(out.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.empty()) {
+        ADD_FAILURE() << "nothing on standard output";
+        return core::Dict();
+    }
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (!allow_progress || lines[i].rfind("PROGRESS:", 0) != 0) {
+            ADD_FAILURE() << "unexpected line before the result: " << lines[i] << "\nin: " << out;
+            return core::Dict();
+        }
+    }
+    std::string last = lines.back();
+    if (last.rfind("SUCCESS:", 0) == 0) last = last.substr(8);
+    try {
+        core::Dict d = core::Dict::parse(last);
+        if (!d.is_object()) ADD_FAILURE() << "not an object: " << last;
+        return d;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not JSON: " << last << " (" << e.what() << ")";
+        return core::Dict();
+    }
+}
+
+inline std::string text_of(const core::Dict& d, const char* key) {
+    const auto it = d.find(key);
+    return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// --- files of a folder, to tell that nothing was changed or left behind ---------------------------
+
+using Snapshot = std::map<std::string, std::string>;  // file name -> bytes; folders as "<dir>"
+
+inline Snapshot snapshot(const fs::path& dir) {
+    Snapshot s;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_directory()) s[name] = "<dir>";
+        else if (e.is_regular_file()) s[name] = ::access(e.path().c_str(), R_OK) == 0 ? testsupport::read_file(e.path()) : "<unreadable>";
+        else s[name] = "<other>";
+    }
+    return s;
+}
+
+// Every file of `before` is still there with the same bytes, apart from `changed` (which may differ
+// or be new), and no file was added.
+inline testing::AssertionResult unchanged_but(const Snapshot& before, const Snapshot& after,
+                                              const std::string& changed = {}) {
+    for (const auto& [name, bytes] : after) {
+        if (name == changed) continue;
+        auto it = before.find(name);
+        if (it == before.end()) return testing::AssertionFailure() << "file left behind: " << name;
+        if (it->second != bytes) return testing::AssertionFailure() << "file changed: " << name;
+    }
+    for (const auto& [name, bytes] : before)
+        if (name != changed && !after.count(name)) return testing::AssertionFailure() << "file gone: " << name;
+    return testing::AssertionSuccess();
+}
+
+// --- hand-made ZIP archives -----------------------------------------------------------------------
+
+struct RawEntry {
+    std::string name;
+    std::string body;         // the bytes as stored in the archive (compressed when method is 8)
+    std::uint16_t method = 0;  // 0 stored, 8 deflated
+    std::uint32_t crc = 0;
+    std::uint32_t size = 0;  // inflated
+    // What the central directory claims instead of the truth, where set.
+    std::optional<std::uint32_t> central_size, central_comp_size, central_offset, central_crc;
+    std::optional<std::uint32_t> local_size;  // likewise for the local header
+};
+
+inline RawEntry stored(std::string name, const std::string& data) {
+    RawEntry e;
+    e.name = std::move(name);
+    e.body = data;
+    e.crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    e.size = static_cast<std::uint32_t>(data.size());
+    return e;
+}
+
+// Raw deflate of `parts` in turn, each part ended with `flush` except the last (Z_FINISH).
+class Deflater {
+public:
+    Deflater() {
+        if (deflateInit2(&zs_, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+    }
+    ~Deflater() { deflateEnd(&zs_); }
+    std::string pump(const std::string& in, int flush) {
+        std::string out;
+        zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        zs_.avail_in = static_cast<uInt>(in.size());
+        char buf[65536];
+        for (;;) {
+            zs_.next_out = reinterpret_cast<Bytef*>(buf);
+            zs_.avail_out = sizeof buf;
+            const int rc = deflate(&zs_, flush);
+            if (rc == Z_STREAM_ERROR) throw std::runtime_error("deflate");
+            out.append(buf, sizeof buf - zs_.avail_out);
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (zs_.avail_in == 0 && zs_.avail_out != 0)) break;
+        }
+        return out;
+    }
+
+private:
+    z_stream zs_{};
+};
+
+inline RawEntry deflated(std::string name, const std::string& data) {
+    RawEntry e = stored(std::move(name), data);
+    e.body = Deflater().pump(data, Z_FINISH);
+    e.method = 8;
+    return e;
+}
+
+// An entry that inflates to `head`, `blank_mib` MiB of blanks, then `tail`. After a full flush the
+// compressor forgets what came before, so the deflated MiB of blanks is self-contained and is
+// repeated as it is: the archive stays a few MB and nothing here holds the inflated bytes.
+inline RawEntry blank_bomb(std::string name, const std::string& head, std::uint32_t blank_mib, const std::string& tail) {
+    const std::string mib(1u << 20, ' ');
+    Deflater d;
+    RawEntry e;
+    e.name = std::move(name);
+    e.method = 8;
+    const std::string chunk_head = d.pump(head, Z_FULL_FLUSH);
+    const std::string chunk = d.pump(mib, Z_FULL_FLUSH);
+    const std::string chunk_tail = d.pump(tail, Z_FINISH);
+    e.body.reserve(chunk_head.size() + chunk.size() * blank_mib + chunk_tail.size());
+    e.body += chunk_head;
+    for (std::uint32_t i = 0; i < blank_mib; ++i) e.body += chunk;
+    e.body += chunk_tail;
+    auto crc_of = [](const std::string& s) {
+        return crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()));
+    };
+    uLong crc = crc_of(head);
+    const uLong mib_crc = crc_of(mib);
+    for (std::uint32_t i = 0; i < blank_mib; ++i) crc = crc32_combine(crc, mib_crc, static_cast<z_off_t>(mib.size()));
+    crc = crc32_combine(crc, crc_of(tail), static_cast<z_off_t>(tail.size()));
+    e.crc = static_cast<std::uint32_t>(crc);
+    // Past 4 GiB the true size has no place in the headers; such a bomb can only hide its size.
+    const std::uint64_t size = head.size() + (static_cast<std::uint64_t>(blank_mib) << 20) + tail.size();
+    e.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFull));
+    return e;
+}
+
+inline void put16(std::string& s, std::uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void put32(std::string& s, std::uint32_t v) {
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+
+// A ZIP archive written field by field, so that entries may share a name and headers may lie.
+inline std::string build_zip(const std::vector<RawEntry>& entries) {
+    std::string zip, central;
+    for (const auto& e : entries) {
+        const auto offset = static_cast<std::uint32_t>(zip.size());
+        put32(zip, 0x04034b50);
+        put16(zip, 20);
+        put16(zip, 0);
+        put16(zip, e.method);
+        put16(zip, 0);
+        put16(zip, 0x21);  // 1980-01-01
+        put32(zip, e.crc);
+        put32(zip, static_cast<std::uint32_t>(e.body.size()));
+        put32(zip, e.local_size.value_or(e.size));
+        put16(zip, static_cast<std::uint32_t>(e.name.size()));
+        put16(zip, 0);
+        zip += e.name;
+        zip += e.body;
+
+        put32(central, 0x02014b50);
+        put16(central, 20);
+        put16(central, 20);
+        put16(central, 0);
+        put16(central, e.method);
+        put16(central, 0);
+        put16(central, 0x21);
+        put32(central, e.central_crc.value_or(e.crc));
+        put32(central, e.central_comp_size.value_or(static_cast<std::uint32_t>(e.body.size())));
+        put32(central, e.central_size.value_or(e.size));
+        put16(central, static_cast<std::uint32_t>(e.name.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, 0);
+        put32(central, e.central_offset.value_or(offset));
+        central += e.name;
+    }
+    const auto central_offset = static_cast<std::uint32_t>(zip.size());
+    zip += central;
+    put32(zip, 0x06054b50);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, static_cast<std::uint32_t>(entries.size()));
+    put16(zip, static_cast<std::uint32_t>(entries.size()));
+    put32(zip, static_cast<std::uint32_t>(central.size()));
+    put32(zip, central_offset);
+    put16(zip, 0);
+    return zip;
+}
+
+// The entries of the small valid deck, stored, for build_zip.
+inline std::vector<RawEntry> raw_deck(const testsupport::DeckSpec& spec = {}) {
+    std::vector<RawEntry> out;
+    for (const auto& e : testsupport::minimal_deck_entries(spec)) out.push_back(stored(e.name, e.data));
+    return out;
+}
+
+inline RawEntry& entry_named(std::vector<RawEntry>& entries, const std::string& name) {
+    for (auto& e : entries)
+        if (e.name == name) return e;
+    throw std::runtime_error("no entry " + name);
+}
+
+}  // namespace hostile

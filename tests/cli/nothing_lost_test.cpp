@@ -1,0 +1,220 @@
+// Nothing lost: a merge that fails, is killed or is interrupted leaves an existing output as it was and
+// no temporary file behind; no merge ever changes a source.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile_support.hpp"
+#include "support/fixtures.hpp"
+#include "support/package_checker.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::Dict;
+using hostile::Result;
+using hostile::run_bounded;
+using testsupport::TempDir;
+
+constexpr const char* kOldOutput = "poprzedni wynik scalania";
+
+struct MergeFolder {
+    TempDir dir;
+    fs::path output = dir / "wynik.pptx";
+    fs::path config = dir / "config.json";
+    Dict items = Dict::array();
+
+    void deck(const std::string& name, const testsupport::DeckSpec& spec = {}) {
+        testsupport::write_minimal_deck(dir / name, spec);
+        items.push_back({{"type", "presentation"}, {"path", (dir / name).string()}, {"slides", spec.slides},
+                         {"order", items.size()}});
+    }
+    void write_config() {
+        Dict config_json = Dict::object();
+        config_json["items"] = items;
+        testsupport::write_file(config, config_json.dump());
+    }
+    // Temporary files of a save: the program's own (".wynik.pptx.tmp-XXXXXX"), made first, and
+    // libzip's beside it ("<that>.XXXXXX"), made when the archive is written.
+    bool has_temporary_file(bool archive_only = false) const {
+        const std::string prefix = "." + output.filename().string() + ".tmp-";
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && (!archive_only || name.size() > prefix.size() + 6)) return true;
+        }
+        return false;
+    }
+    Result merge(const hostile::Bounds& bounds = {}, const std::function<void(pid_t, const std::string&)>& watch = {}) {
+        return run_bounded({"merge", config.string(), output.string()}, bounds, watch);
+    }
+};
+
+// A deck that keeps a merge busy for a while: many slides, and a large stored picture that is
+// checked when read and copied as it is when the output is written.
+void big_deck(MergeFolder& m, const std::string& name) {
+    testsupport::DeckSpec spec;
+    spec.slides = 300;
+    spec.shapes = {"<p:pic><p:nvPicPr><p:cNvPr id=\"3\" name=\"Obraz\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
+                   "<p:blipFill><a:blip r:embed=\"rId5\"/></p:blipFill><p:spPr/></p:pic>"};
+    spec.slide1_extra_rels = "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                             "relationships/image\" Target=\"../media/image1.png\"/>";
+    spec.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+    std::string png(std::size_t{64} << 20, '\0');
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i + 8 <= png.size(); i += 8) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        std::memcpy(&png[i], &x, 8);
+    }
+    png.replace(0, 8, "\x89PNG\r\n\x1a\n", 8);
+    spec.extra_entries.push_back({"ppt/media/image1.png", std::move(png), true});
+    m.deck(name, spec);
+}
+
+TEST(NothingLostTest, FailedSavesLeaveTheOldOutputAndNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        bool output_is_folder;
+        std::optional<rlim_t> file_size;  // a disk that fills up while the output is written
+    };
+    for (const Case& c : {Case{"output is a folder", true, std::nullopt}, Case{"disk full", false, 16 * 1024}}) {
+        SCOPED_TRACE(c.name);
+        MergeFolder m;
+        m.deck("a.pptx");
+        m.deck("b.pptx");
+        m.write_config();
+        if (c.output_is_folder) {
+            fs::create_directory(m.output);
+            testsupport::write_file(m.output / "plik.txt", kOldOutput);
+        } else {
+            testsupport::write_file(m.output, kOldOutput);
+        }
+        const hostile::Snapshot before = hostile::snapshot(m.dir.path());
+        hostile::Bounds bounds;
+        bounds.file_size = c.file_size;
+        const Result r = m.merge(bounds);
+        ASSERT_TRUE(hostile::ended_cleanly(r));
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        const Dict d = hostile::one_json_object(r.out, true);
+        EXPECT_EQ(hostile::text_of(d, "error").rfind("Nie można zapisać prezentacji: ", 0), 0u) << r.out;
+        EXPECT_TRUE(hostile::unchanged_but(before, hostile::snapshot(m.dir.path())));
+        if (c.output_is_folder) {
+            EXPECT_EQ(testsupport::read_file(m.output / "plik.txt"), kOldOutput);
+        }
+    }
+}
+
+TEST(NothingLostTest, OutputInAFolderThatDoesNotExist) {
+    MergeFolder m;
+    m.deck("a.pptx");
+    m.write_config();
+    const hostile::Snapshot before = hostile::snapshot(m.dir.path());
+    const Result r = run_bounded({"merge", m.config.string(), (m.dir / "brak" / "wynik.pptx").string()});
+    ASSERT_TRUE(hostile::ended_cleanly(r));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(hostile::text_of(hostile::one_json_object(r.out, true), "error").rfind("Nie można zapisać prezentacji: ", 0), 0u);
+    EXPECT_TRUE(hostile::unchanged_but(before, hostile::snapshot(m.dir.path())));
+}
+
+TEST(NothingLostTest, SuccessfulMergeChangesOnlyTheOutput) {
+    MergeFolder m;
+    big_deck(m, "duza.pptx");
+    m.deck("mala.pptx");
+    testsupport::write_file(m.dir / "obraz.gif", std::string("GIF89a\x01\0\x01\0\0\0\0;", 13));
+    m.items.push_back({{"type", "divider"}, {"dividerType", "image"}, {"imagePath", (m.dir / "obraz.gif").string()}, {"order", 2}});
+    m.write_config();
+    testsupport::write_file(m.output, kOldOutput);
+    const hostile::Snapshot before = hostile::snapshot(m.dir.path());
+    const Result r = m.merge();
+    ASSERT_TRUE(hostile::ended_cleanly(r));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(hostile::unchanged_but(before, hostile::snapshot(m.dir.path()), m.output.filename().string()));
+    EXPECT_TRUE(testsupport::package_is_sound(m.output));
+    EXPECT_EQ(testsupport::slide_count(m.output), 302);
+}
+
+// Waits (a few seconds at most) until the archive is being written.
+bool wait_for_save(const MergeFolder& m) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (m.has_temporary_file(true)) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+enum class When { WhileMerging, WhileSaving };
+
+struct Stop {
+    const char* name;
+    int signal;
+    When when;
+};
+
+class StoppedMergeTest : public testing::TestWithParam<Stop> {};
+
+TEST_P(StoppedMergeTest, OldOutputSurvives) {
+    const Stop& stop = GetParam();
+    MergeFolder m;
+    big_deck(m, "duza.pptx");
+    m.deck("mala.pptx");
+    m.write_config();
+    testsupport::write_file(m.output, kOldOutput);
+    const hostile::Snapshot before = hostile::snapshot(m.dir.path());
+
+    bool sent = false;
+    bool saw_save = false;
+    // PROGRESS:0 comes before the big deck is merged; PROGRESS:50 before the small one, just
+    // ahead of the save.
+    const std::string mark = stop.when == When::WhileMerging ? "PROGRESS:0\n" : "PROGRESS:50\n";
+    const Result r = m.merge({}, [&](pid_t pid, const std::string& out) {
+        if (sent || out.find(mark) == std::string::npos) return;
+        if (stop.when == When::WhileSaving) saw_save = wait_for_save(m);
+        ::kill(pid, stop.signal);
+        sent = true;
+    });
+    ASSERT_TRUE(sent) << "the merge ended before it could be stopped: " << r.out;
+    if (stop.when == When::WhileSaving) {
+        ASSERT_TRUE(saw_save) << "the archive was never seen being written";
+    }
+    ASSERT_FALSE(r.timed_out);
+
+    const hostile::Snapshot after = hostile::snapshot(m.dir.path());
+    EXPECT_TRUE(testsupport::read_file(m.output) == kOldOutput) << "the old output was replaced";
+    if (stop.signal == SIGKILL) {
+        EXPECT_EQ(r.signal, SIGKILL);
+        // Nothing can clean up after SIGKILL: only hidden temporary files may be left.
+        hostile::Snapshot without_temporary = after;
+        std::erase_if(without_temporary, [&](const auto& kv) { return kv.first.rfind(".wynik.pptx.tmp-", 0) == 0; });
+        EXPECT_TRUE(hostile::unchanged_but(before, without_temporary));
+    } else {
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exit_code, 130);
+        // Nothing after the progress lines written before the interrupt.
+        EXPECT_EQ(r.out.find('{'), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("INFO: Przerwano przez użytkownika\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(hostile::unchanged_but(before, after));
+        EXPECT_FALSE(m.has_temporary_file());
+    }
+}
+
+std::string stop_name(const testing::TestParamInfo<Stop>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedMergeTest,
+                         testing::Values(Stop{"KillWhileMerging", SIGKILL, When::WhileMerging},
+                                         Stop{"KillWhileSaving", SIGKILL, When::WhileSaving},
+                                         Stop{"InterruptWhileMerging", SIGINT, When::WhileMerging},
+                                         Stop{"InterruptWhileSaving", SIGINT, When::WhileSaving}),
+                         stop_name);
+
+}  // namespace
