@@ -4,16 +4,16 @@
 #   bench/run.sh [--runs N] [--regenerate] [--validate-inputs] [CASE...]
 #
 # CASEs: small typical heavy heavy-quarter scale500 scale5000 (default: all). Builds the Release
-# binary and the workload generator in build/bench-h, writes the workloads under bench/work/ when
+# binary and the workload generator in build/bench-h, writes the workloads under bench/out/ when
 # missing, then for each case measures `merger merge` (median of N runs: wall time and peak
 # resident memory by /usr/bin/time) and the baselines on the same inputs: cat of all decks into
 # one file, and Info-ZIP repacks of their extracted parts (zip -0, zip -6). Results go to stdout
-# and to bench/work/results.md.
+# and to bench/out/results.md.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BENCH_BUILD:-$ROOT/build/bench-h}
-WORK=$ROOT/bench/work
+WORK=$ROOT/bench/out
 OUT=$WORK/out
 RUNS=3
 REGENERATE=0
@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ ${#CASES[@]} -gt 0 ] || CASES=(small typical heavy heavy-quarter scale500 scale5000)
-CHECKER=${PPTX_CHECK:-/work/shared/tools/pptx_check.py}
+CHECKER=${PPTX_CHECK:-$ROOT/../shared/tools/pptx_check.py}
 INSPECT="python3 $ROOT/bench/inspect.py"
 
 # --- tools -----------------------------------------------------------------------------------
