@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "core/log.hpp"
 #include "fuzz_targets.hpp"
@@ -29,6 +30,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_fuzzed = g_dir / "fuzzed.pptx";
     g_output = g_dir / "output.pptx";
     testsupport::write_minimal_deck(g_valid);
+    // The scratch folder goes when the fuzzer ends normally; after a crash it stays for inspection.
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_dir, ec);
+    });
     return 0;
 }
 

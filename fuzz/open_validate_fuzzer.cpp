@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "core/log.hpp"
 #include "fuzz_targets.hpp"
@@ -21,6 +23,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const auto dir = std::filesystem::temp_directory_path() / ("merger-fuzz-open-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     g_file = dir / "deck.pptx";
+    // The scratch folder goes when the fuzzer ends normally; after a crash it stays for inspection.
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_file.parent_path(), ec);
+    });
     return 0;
 }
 

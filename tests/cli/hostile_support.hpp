@@ -44,15 +44,16 @@ namespace hostile {
 
 namespace fs = std::filesystem;
 
+// The bounds every hostile input must end within: the child's address space, and wall-clock time
+// for a Debug build on a busy machine (sanitized builds run about three times slower).
+inline constexpr std::uint64_t kMemoryCap = 1ull << 30;  // 1 GiB
 #ifdef HOSTILE_ASAN
 inline constexpr bool kMemoryCapApplies = false;
+inline constexpr std::chrono::seconds kTimeLimit{60};
 #else
 inline constexpr bool kMemoryCapApplies = true;
+inline constexpr std::chrono::seconds kTimeLimit{30};
 #endif
-
-// The bounds every hostile input must end within.
-inline constexpr std::uint64_t kMemoryCap = 1ull << 30;  // address space of the child, 1 GiB
-inline constexpr std::chrono::seconds kTimeLimit{30};    // wall clock; a Debug build on a busy machine
 
 struct Bounds {
     std::uint64_t memory = kMemoryCap;
