@@ -18,6 +18,12 @@ void log_carry_report(const ooxml::CarryReport& report) {
     for (const auto& warning : report.warnings) log::warning("Pominięto odwołanie kształtu: " + warning);
 }
 
+// Pieces of a slide beyond its shapes (notes, animations, background) that had to be left out.
+void log_slide_report(const ooxml::CarryReport& report) {
+    for (const auto& failure : report.image_failures) log::warning("Nie można skopiować image relationship: " + failure);
+    for (const auto& warning : report.warnings) log::warning(warning);
+}
+
 }  // namespace
 
 void Merger::merge(const std::filesystem::path& output_path, const ProgressCallback& progress_callback) {
@@ -127,9 +133,21 @@ void Merger::_clone_slide_with_relations(ooxml::SourcePresentation& /*source_prs
     }
 
     try {
+        log_slide_report(target_prs.copy_slide_settings(slide, source_slide));
+    } catch (const std::exception& e) {
+        log::warning(std::string("Nie można skopiować ustawień slajdu: ") + e.what());
+    }
+
+    try {
         log_carry_report(target_prs.carry_relationships(slide, source_slide));
     } catch (const std::exception& e) {
         log::warning(std::string("Nie można skopiować relationships: ") + e.what());
+    }
+
+    try {
+        log_slide_report(target_prs.carry_notes(slide, source_slide));
+    } catch (const std::exception& e) {
+        log::warning(std::string("Nie można skopiować notatek: ") + e.what());
     }
 }
 

@@ -89,6 +89,16 @@ std::unique_ptr<Document> Document::create_from_template() {
             d.layouts.push_back(*resolve_target(master, r->target));
     }
 
+    // The notes master and its theme wait aside until a slide with notes needs them.
+    std::set<std::string> notes_parts;
+    for (const auto& f : builtin_template::files_list()) {
+        PartName name = PartName::from_entry(f.name);
+        if (name.folder() != "/ppt/notesMasters/" || name.extension() != "xml") continue;
+        d.notes_master = name;
+        notes_parts = {name.key(), name.rels_part().key()};
+        auto rels = Relationships::parse(file(name.rels_part().entry()), name.rels_part().str());
+        if (const Relationship* theme = rels.find_type("theme")) notes_parts.insert(resolve_target(name, theme->target)->key());
+    }
     for (const auto& f : builtin_template::files_list()) {
         PartName name = PartName::from_entry(f.name);
         d.used_names.insert(name.key());
@@ -98,7 +108,7 @@ std::unique_ptr<Document> Document::create_from_template() {
         OutputPart part;
         part.name = name;
         part.data = std::string(f.data);
-        d.template_parts.push_back(std::move(part));
+        (notes_parts.count(name.key()) ? d.notes_master_parts : d.template_parts).push_back(std::move(part));
     }
     return doc;
 }
@@ -223,6 +233,7 @@ void Document::begin_source(SourcePresentation& source) {
 void Document::save(const std::filesystem::path& output) {
     Impl& d = *impl_;
     d.finish_open_slide();
+    d.add_notes_master_if_used();
 
     // Slide list and the presentation's relationships to the slides.
     Relationships pres_rels = d.presentation_rels;

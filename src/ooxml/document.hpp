@@ -105,6 +105,15 @@ public:
     // copying the parts they lead to (with the parts those relate to in turn).
     CarryReport carry_relationships(Slide& target, const SourceSlide& source);
 
+    // Carries what belongs to the source slide beyond its shapes: hidden flag, name and the other slide
+    // attributes, a background that is not a plain colour, transition, animations (their shape
+    // references following the copies), custom data and extensions. Called after the shapes are
+    // copied and before carry_relationships, which defines what these refer to.
+    CarryReport copy_slide_settings(Slide& target, const SourceSlide& source);
+    // Gives `target` a copy of the source slide's notes slide, related to the merged notes master.
+    // Called after carry_relationships.
+    CarryReport carry_notes(Slide& target, const SourceSlide& source);
+
     // Writes the package to a temporary file beside `output` and renames it over `output` only
     // when complete.
     void save(const std::filesystem::path& output);

@@ -32,6 +32,8 @@ struct Slide::Impl {
     std::vector<xmlNode*> copied;  // shapes copied from a source slide, for the relationship walk
     std::uint32_t next_shape_id = 2;
     std::set<std::uint32_t> shape_ids;
+    std::set<std::string> kept_shape_ids;                       // source ids the copies kept
+    std::map<std::string, std::string> renamed_shape_ids;       // source id -> id on this slide
 };
 
 // Per source deck: its package and the part names given to its slides and parts.
@@ -72,6 +74,17 @@ struct Document::Impl {
     void finish_open_slide();
     Slide& new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids);
     PartName copy_part(SourceCopy& src, const PartName& part);
+    // Defines on part `to` the relationship `rel` of the source part `from`, copying what it leads to.
+    // Returns the id it got, or an empty text when it is not carried (structure of the source, a
+    // slide outside the merge). Throws PackageError when its part cannot be copied.
+    std::string carry_relationship(SourceCopy& src, const PartName& from, const Relationship& rel, const PartName& to,
+                                   Relationships& to_rels);
+
+    // The built-in notes master and its theme: written only when some slide has notes.
+    PartName notes_master;
+    std::vector<OutputPart> notes_master_parts;
+    bool notes_used = false;
+    void add_notes_master_if_used();
 };
 
 }  // namespace ooxml
