@@ -383,6 +383,55 @@ std::vector<BadDeck> bad_decks() {
                          EXPECT_NE(r.err.find("Odwołanie do nieistniejącej relacji rId77"), std::string::npos) << r.err;
                          EXPECT_NE(r.err.find("Odwołanie do nieistniejącej relacji rId99"), std::string::npos) << r.err;
                      }});
+    // Notes and animations that cannot be carried are left out; their slide is not.
+    const auto notes_spec = [](const std::string& target) {
+        DeckSpec spec;
+        spec.slide1_extra_rels = relationship("rId8", "notesSlide", target);
+        spec.extra_content_types = "<Override PartName=\"/ppt/notesSlides/notesSlide1.xml\" ContentType=\"application/"
+                                   "vnd.openxmlformats-officedocument.presentationml.notesSlide+xml\"/>";
+        return spec;
+    };
+    const auto notes_left_out = [](const Scene& s, const Result& r) {
+        EXPECT_NE(r.err.find("WARNING: Pominięto notatki slajdu 1 z " + s.bad.string()), std::string::npos) << r.err;
+        EXPECT_EQ(testsupport::read_entry(s.output, "ppt/slides/_rels/slide2.xml.rels").find("notesSlide"), std::string::npos);
+    };
+    cases.push_back({"notes slide that is not XML",
+                     [=](Scene& s) {
+                         DeckSpec spec = notes_spec("../notesSlides/notesSlide1.xml");
+                         spec.extra_entries = {{"ppt/notesSlides/notesSlide1.xml", "<p:notes><unclosed"}};
+                         testsupport::write_minimal_deck(s.bad, spec);
+                     },
+                     Found::Nowhere, {}, notes_left_out});
+    cases.push_back({"notes slide relationship to a missing part",
+                     [=](Scene& s) { testsupport::write_minimal_deck(s.bad, notes_spec("../notesSlides/notesSlide7.xml")); },
+                     Found::Nowhere, {}, notes_left_out});
+    cases.push_back({"notes slide that is a ZIP bomb hiding its size",
+                     [=](Scene& s) {
+                         auto entries = hostile::raw_deck(notes_spec("../notesSlides/notesSlide1.xml"));
+                         auto bomb = hostile::blank_bomb("ppt/notesSlides/notesSlide1.xml", "<p:notes>", 1024, "</p:notes>");
+                         bomb.central_size = 4096;
+                         bomb.local_size = 4096;
+                         entries.push_back(bomb);
+                         testsupport::write_file(s.bad, hostile::build_zip(entries));
+                     },
+                     Found::Nowhere, {}, notes_left_out});
+    cases.push_back({"animations of shapes that are not on the slide",
+                     [](Scene& s) {
+                         DeckSpec spec;
+                         spec.slide1_tail =
+                             "<p:timing><p:tnLst><p:par><p:cTn id=\"1\" nodeType=\"tmRoot\"><p:childTnLst><p:par>"
+                             "<p:cTn id=\"2\" presetClass=\"entr\" nodeType=\"clickEffect\"><p:childTnLst><p:set><p:cBhvr>"
+                             "<p:cTn id=\"3\"/><p:tgtEl><p:spTgt spid=\"4000\"/></p:tgtEl></p:cBhvr><p:to><p:strVal val=\"visible\"/>"
+                             "</p:to></p:set></p:childTnLst></p:cTn></p:par></p:childTnLst></p:cTn></p:par></p:tnLst>"
+                             "<p:bldLst><p:bldP spid=\"4000\" grpId=\"0\"/></p:bldLst></p:timing>";
+                         testsupport::write_minimal_deck(s.bad, spec);
+                     },
+                     Found::Nowhere, {},
+                     [](const Scene& s, const Result& r) {
+                         EXPECT_NE(r.err.find("WARNING: Animacje slajdu /ppt/slides/slide1.xml (" + s.bad.string()), std::string::npos)
+                             << r.err;
+                         EXPECT_EQ(testsupport::read_entry(s.output, "ppt/slides/slide2.xml").find("4000"), std::string::npos);
+                     }});
     // A raw copy would carry damaged bytes into the output unnoticed.
     cases.push_back({"picture whose bytes fail their checksum",
                      [](Scene& s) {

@@ -2,11 +2,13 @@
 // flag and other slide attributes; and what is left out, with a warning, when one of them is broken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
 #include "core/merger_core.hpp"
 #include "core_test_support.hpp"
+#include "support/slide_facts.hpp"
 
 using coretest::expect_sound;
 using coretest::LogCapture;
@@ -237,4 +239,47 @@ TEST(SlideExtras, TimingWithNoShapeLeftIsDropped) {
     merger.merge(dir / "out.pptx");
     expect_sound(dir / "out.pptx");
     EXPECT_EQ(read_entry(dir / "out.pptx", "ppt/slides/slide1.xml").find("timing"), std::string::npos);
+}
+
+TEST(SlideExtras, RealDecksKeepNotesAnimationsTransitionsAndHiddenSlides) {
+    const std::filesystem::path corpus = std::filesystem::path(MERGER_SOURCE_DIR) / ".." / "shared" / "corpus";
+    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no shared corpus beside the project";
+    std::vector<std::filesystem::path> decks;
+    for (const auto& e : std::filesystem::directory_iterator(corpus))
+        if (e.path().extension() == ".pptx" && e.path().filename().string().find("no-slides") == std::string::npos)
+            decks.push_back(e.path());
+    std::sort(decks.begin(), decks.end());
+    TempDir dir;
+    core::Merger merger;
+    for (const auto& deck : decks) {
+        merger.items.push_back(core::PresentationItem::from_path(deck, static_cast<int>(merger.items.size())));
+        merger.items.push_back(core::Divider::create_empty(static_cast<int>(merger.items.size()), deck.stem().string()));
+    }
+    LogCapture log;
+    merger.merge(dir / "out.pptx");
+    expect_sound(dir / "out.pptx");
+
+    auto merged = testsupport::slide_facts(dir / "out.pptx");
+    std::size_t at = 0;
+    int notes = 0, animated = 0, hidden = 0;
+    for (const auto& deck : decks) {
+        for (const auto& source : testsupport::slide_facts(deck)) {
+            ASSERT_LT(at, merged.size());
+            SCOPED_TRACE(deck.filename().string() + ", merged slide " + std::to_string(at + 1));
+            EXPECT_EQ(merged[at].notes_text, source.notes_text);
+            EXPECT_EQ(merged[at].animation_targets, source.animation_targets);
+            EXPECT_EQ(merged[at].transition, source.transition);
+            EXPECT_EQ(merged[at].hidden, source.hidden);
+            notes += !source.notes_text.empty();
+            animated += source.animation_targets > 0;
+            hidden += source.hidden;
+            ++at;
+        }
+        ++at;  // the divider after the deck
+    }
+    EXPECT_EQ(at, merged.size());
+    // The corpus holds each kind: a comparison of nothing would prove nothing.
+    EXPECT_GT(notes, 100);
+    EXPECT_GE(animated, 10);
+    EXPECT_GE(hidden, 5);
 }
