@@ -10,6 +10,7 @@
 #include "ooxml/document.hpp"
 #include "ooxml/package.hpp"
 #include "ooxml/relationships.hpp"
+#include "ooxml/scaling.hpp"
 #include "ooxml/xml.hpp"
 
 namespace ooxml {
@@ -32,6 +33,7 @@ struct Slide::Impl {
     std::vector<xmlNode*> copied;  // shapes copied from a source slide, for the relationship walk
     std::uint32_t next_shape_id = 2;
     std::set<std::uint32_t> shape_ids;
+    std::optional<Fit> fit;  // set when the source slide was made for another slide size
 };
 
 // Per source deck: its package and the part names given to its slides and parts.
