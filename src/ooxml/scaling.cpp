@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -302,6 +303,40 @@ void fit_design_part(xmlDoc* layout_or_master, const Fit& fit) {
         for (xmlNode* list = tx->children; list; list = list->next)
             if (xml::is_element(list) && xml::in_p(list) && xml::local_name(list) != "extLst") styles(list);
     styles(xml::first_p(root, "notesStyle"));
+}
+
+void fit_motion_paths(xmlNode* timing, SlideSize from, SlideSize to) {
+    auto fit = fit_between(from, to);
+    if (!fit) return;
+    const double sx = static_cast<double>(from.width) * fit->factor / static_cast<double>(to.width);
+    const double sy = static_cast<double>(from.height) * fit->factor / static_cast<double>(to.height);
+    walk_within(timing, [&](xmlNode* n) {
+        if (!xml::is_p(n, "animMotion")) return;
+        if (xml::has_attr(n, "path")) {
+            // Commands (M, L, C, Z, E) and numbers, the numbers alternately across and down.
+            std::istringstream words(xml::attr(n, "path"));
+            std::string word, path;
+            bool across = true;
+            while (words >> word) {
+                double v = 0;
+                auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+                if (ec == std::errc() && end == word.data() + word.size()) {
+                    char text[32];
+                    auto written = std::to_chars(text, text + sizeof text, v * (across ? sx : sy), std::chars_format::general, 6);
+                    word.assign(text, written.ptr);
+                    across = !across;
+                }
+                path += (path.empty() ? "" : " ") + word;
+            }
+            xmlSetProp(n, xml::bad_cast("path"), xml::bad_cast(path.c_str()));
+        }
+        // A move by so much of the slide, and the centre of a turn.
+        for (const char* name : {"by", "rCtr"})
+            if (xmlNode* point = xml::first_p(n, name)) {
+                if (auto x = read_number(point, "x")) write_number(point, "x", scaled(*x, sx));
+                if (auto y = read_number(point, "y")) write_number(point, "y", scaled(*y, sy));
+            }
+    });
 }
 
 }  // namespace ooxml

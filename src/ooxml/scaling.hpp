@@ -42,4 +42,9 @@ void scale_text_and_lines(xmlNode* node, double factor);
 // Backgrounds need nothing: they stretch over whatever size the slide has.
 void fit_design_part(xmlDoc* layout_or_master, const Fit& fit);
 
+// The motion paths of a slide's animations (p:animMotion in p:timing) are drawn in fractions of the
+// slide's width and height; on a slide of size `to` showing the old one fitted they keep their
+// length only when redrawn in fractions of the new size.
+void fit_motion_paths(xmlNode* timing, SlideSize from, SlideSize to);
+
 }  // namespace ooxml

@@ -203,3 +203,29 @@ TEST(SlideFit, LayoutsAndMastersFitWithTheirTextStyles) {
     EXPECT_EQ(xpath_value(master.get(), "string(//p:bodyStyle/a:lvl2pPr/a:defRPr/@sz)"), "1350");
     EXPECT_EQ(xpath_value(master.get(), "string(//p:bodyStyle/a:lvl2pPr/a:defRPr/@b)"), "1");
 }
+
+TEST(SlideFit, MotionPathsKeepTheirLengthOnTheNewSlide) {
+    struct Case {
+        SlideSize from, to;
+        const char* path;
+        const char* by;  // x,y of p:by
+    } cases[] = {
+        // 4:3 onto 16:9: the old slide spans three quarters of the new width.
+        {kStandard, kWide, "M 0 0 L 0.375 0.25 C 0.075 -0.2 0.75 1 -3.125e-06 0.5 E", "37500,50000"},
+        {kWide, kStandard, "M 0 0 L 0.5 0.1875 C 0.1 -0.15 1 0.75 -4.16667e-06 0.375 E", "50000,37500"},
+        // The same size: not even rewritten.
+        {kStandard, kStandard, "M 0 0 L 0.5 0.25 C 0.1 -0.2 1 1 -4.16667E-6 0.5 E", "50000,50000"},
+    };
+    for (const auto& c : cases) {
+        auto doc = ooxml::xml::parse(
+            std::string("<p:timing ") + testsupport::kSlideNamespaces +
+                "><p:tnLst><p:par><p:cTn id=\"1\"><p:childTnLst><p:animMotion origin=\"layout\" "
+                "path=\"M 0 0 L 0.5 0.25 C 0.1 -0.2 1 1 -4.16667E-6 0.5 E\" pathEditMode=\"relative\"><p:cBhvr>"
+                "<p:cTn id=\"2\"/><p:tgtEl><p:spTgt spid=\"4\"/></p:tgtEl></p:cBhvr><p:by x=\"50000\" y=\"50000\"/>"
+                "</p:animMotion></p:childTnLst></p:cTn></p:par></p:tnLst></p:timing>",
+            "timing");
+        ooxml::fit_motion_paths(xmlDocGetRootElement(doc.get()), c.from, c.to);
+        EXPECT_EQ(xpath_value(doc.get(), "string(//p:animMotion/@path)"), c.path);
+        EXPECT_EQ(xpath_value(doc.get(), "concat(//p:by/@x, ',', //p:by/@y)"), c.by);
+    }
+}
