@@ -208,7 +208,9 @@ Slide& Document::add_slide_for(const SourceSlide& source, std::size_t layout_ind
     if (part.empty() || impl_->slide_parts.count(part.key())) part = impl_->allocate_name("/ppt/slides/", "slide", "xml");
     std::set<std::string> ids;
     for (const auto& r : src.presentation->package().rels(src.part).all()) ids.insert(r.id);
-    return impl_->new_slide(part, layout_index, ids);
+    Slide& slide = impl_->new_slide(part, layout_index, ids);
+    slide.impl().fit = fit_between(src.presentation->slide_size(), slide_size());
+    return slide;
 }
 
 void Document::remove_last_slide() {

@@ -10,6 +10,7 @@
 #include "ooxml/document.hpp"
 #include "ooxml/package.hpp"
 #include "ooxml/relationships.hpp"
+#include "ooxml/scaling.hpp"
 #include "ooxml/xml.hpp"
 
 namespace ooxml {
@@ -34,6 +35,7 @@ struct Slide::Impl {
     std::set<std::uint32_t> shape_ids;
     std::set<std::string> kept_shape_ids;                       // source ids the copies kept
     std::map<std::string, std::string> renamed_shape_ids;       // source id -> id on this slide
+    std::optional<Fit> fit;  // set when the source slide was made for another slide size
 };
 
 // Per source deck: its package and the part names given to its slides and parts.

@@ -162,6 +162,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
     declare_prefixes_named_in_values(copy, original);
     pin_inherited_placeholder_properties(copy, original, s);
+    if (t.fit) fit_shape(copy, *t.fit);
     freeze_theme_references(copy, s.colors);
     fix_shape_ids(t, copy);
     t.copied.push_back(copy);

@@ -4,6 +4,7 @@
 
 #include "ooxml/copy_support.hpp"
 #include "ooxml/document_internal.hpp"
+#include "ooxml/scaling.hpp"
 #include "ooxml/source_internal.hpp"
 
 namespace ooxml {
@@ -297,6 +298,8 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
                 remove_element(copy);
                 continue;
             }
+            // Motion paths are drawn in fractions of the slide: a slide fitted into another size redraws them.
+            if (t.fit) fit_motion_paths(copy, s.presentation->slide_size(), slide_size());
         }
         freeze_theme_references(copy, s.colors);
         t.copied.push_back(copy);
