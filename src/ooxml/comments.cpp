@@ -125,6 +125,8 @@ struct Carrier {
         xml::DocPtr doc = read(rel, CommentKind::Legacy, part);
         SourceAuthors& authors = this->authors(CommentKind::Legacy, part);
         DeckComments& deck_comments = state.decks[&deck];
+        // Parents are looked for in this list first: a slide listed twice in its deck is copied twice.
+        std::map<std::pair<std::string, std::string>, std::pair<std::string, unsigned>> here;
         std::vector<xmlNode*> kept;
         for (xmlNode* cm : children(xmlDocGetRootElement(doc.get()), [](const xmlNode* n) { return xml::is_p(n, "cm"); })) {
             const std::string source_author = xml::attr(cm, "authorId");
@@ -137,8 +139,9 @@ struct Carrier {
             }
             // Indexes count each person's comments across the whole merged document.
             const unsigned idx = ++person->last_idx;
-            deck_comments.legacy_indexes.emplace(std::make_pair(source_author, xml::attr(cm, "idx")),
-                                                 std::make_pair(person->id, idx));
+            auto key = std::make_pair(source_author, xml::attr(cm, "idx"));
+            here.emplace(key, std::make_pair(person->id, idx));
+            deck_comments.legacy_indexes.emplace(key, std::make_pair(person->id, idx));
             xmlSetProp(cm, xml::bad_cast("authorId"), xml::bad_cast(person->id.c_str()));
             xmlSetProp(cm, xml::bad_cast("idx"), xml::bad_cast(std::to_string(idx).c_str()));
             kept.push_back(cm);
@@ -150,15 +153,18 @@ struct Carrier {
                 if (in_ns(n, NS_P15) && xml::local_name(n) == "parentCm") parents.push_back(n);
             });
             for (xmlNode* parent : parents) {
-                auto it = deck_comments.legacy_indexes.find({xml::attr(parent, "authorId"), xml::attr(parent, "idx")});
-                if (it == deck_comments.legacy_indexes.end()) {
+                const auto key = std::make_pair(xml::attr(parent, "authorId"), xml::attr(parent, "idx"));
+                const std::pair<std::string, unsigned>* now = nullptr;
+                if (auto it = here.find(key); it != here.end()) now = &it->second;
+                else if (auto at = deck_comments.legacy_indexes.find(key); at != deck_comments.legacy_indexes.end()) now = &at->second;
+                if (!now) {
                     report.left_out.push_back(where + "odpowiedź w części " + part.str() +
                                               " wskazuje komentarz, którego nie skopiowano; zostaje osobnym komentarzem");
                     remove(parent);
                     continue;
                 }
-                xmlSetProp(parent, xml::bad_cast("authorId"), xml::bad_cast(it->second.first.c_str()));
-                xmlSetProp(parent, xml::bad_cast("idx"), xml::bad_cast(std::to_string(it->second.second).c_str()));
+                xmlSetProp(parent, xml::bad_cast("authorId"), xml::bad_cast(now->first.c_str()));
+                xmlSetProp(parent, xml::bad_cast("idx"), xml::bad_cast(std::to_string(now->second).c_str()));
             }
         }
         if (!kept.empty()) attach(CommentKind::Legacy, std::move(doc));

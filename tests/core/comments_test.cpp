@@ -131,17 +131,21 @@ TEST(Comments, LegacyAuthorsAreOnePersonEachAndIndexesNeverCollide) {
                  legacy_comment(0, 2, "A1 Anna reply", threading(0, 1))},
                 {legacy_comment(1, 2, "A2 Bartek")}};
     testsupport::write_commented_deck(dir / "a.pptx", a);
-    // The same people under other ids, someone new, and a namesake with other initials.
+    // The same people under other ids, someone new, and a namesake with other initials; the deck
+    // lists its slide twice.
     testsupport::CommentedDeckSpec b;
     b.legacy_authors = legacy_author(0, "Bartek Nowak", "BN", 1) + legacy_author(4, "Celina Wójcik", "CW", 1) +
                        legacy_author(7, "Anna Kowalska", "AK", 2) + legacy_author(9, "Anna Kowalska", "AnK", 1);
     b.slides = {{legacy_comment(7, 1, "B1 Anna") + legacy_comment(0, 1, "B1 Bartek") + legacy_comment(4, 1, "B1 Celina") +
                  legacy_comment(9, 1, "B1 Anna other") + legacy_comment(7, 2, "B1 Anna reply", threading(7, 1))}};
-    testsupport::write_commented_deck(dir / "b.pptx", b);
+    auto b_entries = testsupport::commented_deck_entries(b);
+    for (auto& e : b_entries)
+        if (e.name == "ppt/presentation.xml") e.data.insert(e.data.find("</p:sldIdLst>"), "<p:sldId id=\"300\" r:id=\"rId101\"/>");
+    testsupport::write_zip(dir / "b.pptx", b_entries);
 
     core::Merger merger;
     for (const char* deck : {"a.pptx", "b.pptx", "a.pptx"})
-        merger.items.push_back(core::PresentationItem(dir / deck, 1, static_cast<int>(merger.items.size())));
+        merger.items.push_back(core::PresentationItem(dir / deck, 2, static_cast<int>(merger.items.size())));
     LogCapture log;
     merger.merge(dir / "out.pptx");
     const auto out = dir / "out.pptx";
@@ -161,8 +165,8 @@ TEST(Comments, LegacyAuthorsAreOnePersonEachAndIndexesNeverCollide) {
 
     // Every comment is still its author's; (author, index) is unique and lastIdx is each author's highest.
     std::multiset<std::string> said;
-    std::map<std::pair<std::string, std::string>, std::string> by_index;  // (author id, idx) -> text
-    std::vector<std::pair<std::map<std::string, std::string>, std::string>> replies;
+    std::map<std::pair<std::string, std::string>, std::string> by_index;  // (author id, idx) -> comments part: text
+    std::vector<std::pair<std::map<std::string, std::string>, std::string>> replies;  // (parent, part: text)
     std::map<std::string, int> highest;
     for (int slide = 1; slide <= testsupport::slide_count(out); ++slide) {
         const std::string part = related_part(out, slide, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments");
@@ -177,21 +181,23 @@ TEST(Comments, LegacyAuthorsAreOnePersonEachAndIndexesNeverCollide) {
             const std::string& id = comments[i].at("authorId");
             ASSERT_TRUE(authors.count(id)) << "author " << id << " is not on the list";
             said.insert(authors[id].at("name") + "/" + authors[id].at("initials") + ": " + bodies[i]);
-            EXPECT_TRUE(by_index.emplace(std::make_pair(id, comments[i].at("idx")), bodies[i]).second)
+            EXPECT_TRUE(by_index.emplace(std::make_pair(id, comments[i].at("idx")), part + ": " + bodies[i]).second)
                 << "author " << id << " has index " << comments[i].at("idx") << " twice";
             highest[id] = std::max(highest[id], std::stoi(comments[i].at("idx")));
-            if (bodies[i].ends_with(" reply")) replies.push_back({parents.at(next_parent++), bodies[i]});
+            if (bodies[i].ends_with(" reply")) replies.push_back({parents.at(next_parent++), part + ": " + bodies[i]});
         }
     }
     const std::multiset<std::string> expected = {
         "Anna Kowalska/AK: A1 Anna", "Bartek Nowak/BN: A1 Bartek", "Anna Kowalska/AK: A1 Anna reply", "Bartek Nowak/BN: A2 Bartek",
         "Anna Kowalska/AK: B1 Anna", "Bartek Nowak/BN: B1 Bartek", "Celina Wójcik/CW: B1 Celina",
         "Anna Kowalska/AnK: B1 Anna other", "Anna Kowalska/AK: B1 Anna reply",
+        "Anna Kowalska/AK: B1 Anna", "Bartek Nowak/BN: B1 Bartek", "Celina Wójcik/CW: B1 Celina",
+        "Anna Kowalska/AnK: B1 Anna other", "Anna Kowalska/AK: B1 Anna reply",
         "Anna Kowalska/AK: A1 Anna", "Bartek Nowak/BN: A1 Bartek", "Anna Kowalska/AK: A1 Anna reply", "Bartek Nowak/BN: A2 Bartek"};
     EXPECT_EQ(said, expected);
     for (const auto& [id, person] : authors) EXPECT_EQ(person.at("lastIdx"), std::to_string(highest[id])) << person.at("name");
-    // A reply still answers the comment it answered in its deck.
-    ASSERT_EQ(replies.size(), 3u);
+    // A reply still answers the comment it answered in its deck, on its own slide.
+    ASSERT_EQ(replies.size(), 4u);
     for (const auto& [parent, text] : replies) {
         auto it = by_index.find({parent.at("authorId"), parent.at("idx")});
         ASSERT_NE(it, by_index.end()) << text << " answers nothing";
