@@ -16,6 +16,7 @@ namespace {
 void log_carry_report(const ooxml::CarryReport& report) {
     for (const auto& failure : report.image_failures) log::warning("Nie można skopiować image relationship: " + failure);
     for (const auto& warning : report.warnings) log::warning("Pominięto odwołanie kształtu: " + warning);
+    for (const auto& text : report.left_out) log::warning(text);
 }
 
 // Pieces of a slide beyond its shapes (notes, animations, background) that had to be left out.
@@ -148,6 +149,12 @@ void Merger::_clone_slide_with_relations(ooxml::SourcePresentation& /*source_prs
         log_slide_report(target_prs.carry_notes(slide, source_slide));
     } catch (const std::exception& e) {
         log::warning(std::string("Nie można skopiować notatek: ") + e.what());
+    }
+
+    try {
+        log_carry_report(target_prs.carry_comments(slide, source_slide));
+    } catch (const std::exception& e) {
+        log::warning(std::string("Nie można skopiować komentarzy: ") + e.what());
     }
 }
 

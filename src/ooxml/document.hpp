@@ -77,6 +77,7 @@ private:
 struct CarryReport {
     std::vector<std::string> image_failures;  // image relationships of the source slide that point nowhere
     std::vector<std::string> warnings;        // references that had to be dropped
+    std::vector<std::string> left_out;        // whole pieces of the slide left out, each a complete log line
 };
 
 class Document {
@@ -113,6 +114,9 @@ public:
     // Gives `target` a copy of the source slide's notes slide, related to the merged notes master.
     // Called after carry_relationships.
     CarryReport carry_notes(Slide& target, const SourceSlide& source);
+    // Carries the comments of `source` (either kind) onto `target`, their authors joining the one
+    // author list of the document. A comment list that cannot be carried is left out and reported.
+    CarryReport carry_comments(Slide& target, const SourceSlide& source);
 
     // Writes the package to a temporary file beside `output` and renames it over `output` only
     // when complete.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ooxml/comments.hpp"
 #include "ooxml/content_types.hpp"
 #include "ooxml/document.hpp"
 #include "ooxml/package.hpp"
@@ -33,8 +34,7 @@ struct Slide::Impl {
     std::vector<xmlNode*> copied;  // shapes copied from a source slide, for the relationship walk
     std::uint32_t next_shape_id = 2;
     std::set<std::uint32_t> shape_ids;
-    std::set<std::string> kept_shape_ids;                       // source ids the copies kept
-    std::map<std::string, std::string> renamed_shape_ids;       // source id -> id on this slide
+    std::map<std::string, std::string> renamed_shape_ids;  // source p:cNvPr id -> id on this slide
     std::optional<Fit> fit;  // set when the source slide was made for another slide size
 };
 
@@ -70,6 +70,7 @@ struct Document::Impl {
     // Binary parts by (size, crc), to store identical bytes once.
     std::multimap<std::pair<std::uint64_t, std::uint32_t>, std::size_t> binary_index;
     std::map<std::string, PartName> pictures_by_path;  // divider pictures, by canonical path
+    CommentStatePtr comments;                          // made with the first comment carried
 
     PartName allocate_name(const std::string& folder, const std::string& stem, const std::string& extension);
     PartName allocate_like(const PartName& source);

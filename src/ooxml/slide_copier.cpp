@@ -99,15 +99,15 @@ void fix_shape_ids(Slide::Impl& s, xmlNode* copy) {
         std::string old = xml::attr(n, "id");
         std::uint32_t id = parse_id(old);
         if (id != 0 && s.shape_ids.insert(id).second) {
-            s.kept_shape_ids.insert(old);
+            s.renamed_shape_ids.emplace(old, old);
             return;
         }
         while (s.shape_ids.count(s.next_shape_id)) ++s.next_shape_id;
         std::uint32_t fresh = s.next_shape_id++;
         s.shape_ids.insert(fresh);
         renamed[old] = std::to_string(fresh);
-        // Animations name shapes by id: they follow the first shape that had to give up its id.
-        if (!s.kept_shape_ids.count(old)) s.renamed_shape_ids.try_emplace(old, renamed[old]);
+        // Animations and comment anchors name shapes by id: they follow the first shape that had that id.
+        s.renamed_shape_ids.emplace(old, renamed[old]);
         xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(renamed[old].c_str()));
     });
     for (xmlNode* n : fallbacks)

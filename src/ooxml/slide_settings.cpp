@@ -11,6 +11,8 @@ namespace ooxml {
 
 namespace {
 
+constexpr const char* kCommentsExtension = "{6950BFC3-D8DA-4A85-94F7-54DA5524770B}";
+
 xmlNode* copy_into(xmlDoc* doc, xmlNode* original) {
     xmlNode* copy = xmlDocCopyNode(original, doc, 1);
     if (!copy) throw PackageError("Brak pamięci przy kopiowaniu elementu " + std::string(xml::local_name(original)));
@@ -178,6 +180,20 @@ bool fix_animation_targets(xmlNode* timing, const Slide::Impl& t, std::size_t& d
     return tn_list ? has_element_children(tn_list) : has_element_children(timing);
 }
 
+// The extension that relates a slide to its threaded comments is written by the comment copier, which
+// carries the comments with their authors; a raw copy here would carry the part a second time. Returns
+// false when the list is left empty (and removed).
+bool drop_comment_reference(xmlNode* ext_list) {
+    for (xmlNode* c = ext_list->children; c;) {
+        xmlNode* next = c->next;
+        if (xml::is_p(c, "ext") && xml::attr(c, "uri") == kCommentsExtension) remove_element(c);
+        c = next;
+    }
+    if (has_element_children(ext_list)) return true;
+    remove_element(ext_list);
+    return false;
+}
+
 }  // namespace
 
 CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& source) {
@@ -288,6 +304,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
         if (!(holds_transition(c) || timing || xml::is_p(c, "extLst"))) continue;
         xmlNode* copy = copy_into(doc, c);
         append(root, copy, c);
+        if (xml::is_p(c, "extLst") && !drop_comment_reference(copy)) continue;
         if (timing) {
             std::size_t dropped = 0;
             bool left = fix_animation_targets(copy, t, dropped);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hostile_support.hpp"
+#include "support/comment_fixtures.hpp"
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
 
@@ -155,6 +156,75 @@ std::string joined(const std::vector<std::string>& pieces) {
     std::string s;
     for (const auto& p : pieces) s += (s.empty() ? "" : " | ") + p;
     return s;
+}
+
+// Decks whose comments are damaged in one way each, made from a deck with two comments of the
+// first kind and a threaded comment with a reply.
+constexpr const char* kAnna = "{A0000000-0000-4000-8000-000000000001}";
+constexpr const char* kThread = "{A0000000-0000-4000-8000-000000000002}";
+constexpr const char* kReply = "{A0000000-0000-4000-8000-000000000003}";
+constexpr const char* kStranger = "{A0000000-0000-4000-8000-0000000000FF}";
+
+struct CommentFault {
+    std::string name;
+    std::function<void(Scene&, std::vector<testsupport::ZipEntry>&)> damage;
+    std::vector<std::string> warned;  // pieces of the warning
+    std::vector<std::string> kept;    // text still in the output
+    std::vector<std::string> gone;    // text nowhere in the output
+};
+
+std::string& entry_data(std::vector<testsupport::ZipEntry>& entries, const std::string& name) {
+    for (auto& e : entries)
+        if (e.name == name) return e.data;
+    throw std::runtime_error("no entry " + name);
+}
+
+std::vector<CommentFault> comment_faults() {
+    const std::string legacy = "ppt/comments/comment1.xml";
+    const std::string threaded = "ppt/comments/modernComment1.xml";
+    const std::vector<std::string> threads_kept = {"wątek zostaje", "odpowiedź zostaje", "p188:authorLst"};
+    // With the first kind's list gone, so is its author list: it would list nobody's comments.
+    const std::vector<std::string> list_gone = {"<p:cmLst", "p:cmAuthorLst"};
+    return {
+        {"comments part missing",
+         [legacy](Scene&, auto& entries) { entries = without(entries, legacy); },
+         {"wskazuje na brakującą część /ppt/comments/comment1.xml"}, threads_kept, list_gone},
+        {"comments part malformed",
+         [legacy](Scene&, auto& entries) { entry_data(entries, legacy).resize(entry_data(entries, legacy).find("</p:cm>")); },
+         {"Niepoprawny XML w części /ppt/comments/comment1.xml"}, threads_kept, list_gone},
+        {"comments relationship climbing out of the package",
+         [](Scene& s, auto& entries) {
+             std::string& rels = entry_data(entries, "ppt/slides/_rels/slide1.xml.rels");
+             rels.replace(rels.find("../comments/comment1.xml"), 24, climbing_to(s.secret));
+         },
+         {"wskazuje poza pakiet"}, threads_kept, list_gone},
+        {"comments part that is not a comment list",
+         [legacy](Scene&, auto& entries) { entry_data(entries, legacy) = slide_xml("", ""); },
+         {"/ppt/comments/comment1.xml", "nie jest listą komentarzy"}, threads_kept, list_gone},
+        {"comments whose author list is missing",
+         [](Scene&, auto& entries) { entries = without(entries, "ppt/commentAuthors.xml"); },
+         {"część /ppt/comments/comment1.xml: ", "wskazuje na brakującą część /ppt/commentAuthors.xml"}, threads_kept, list_gone},
+        {"comment by an author not on the list",
+         [legacy](Scene&, auto& entries) {
+             std::string& xml = entry_data(entries, legacy);
+             xml.insert(xml.find("</p:cmLst>"), testsupport::legacy_comment(5, 1, "znika"));
+         },
+         {"komentarz w części /ppt/comments/comment1.xml ma autora 5, którego nie ma na liście autorów"},
+         {"zostaje</p:text>", "też zostaje", "wątek zostaje", "p:cmAuthorLst"}, {"znika"}},
+        {"threaded comments with a malformed author list",
+         [](Scene&, auto& entries) { entry_data(entries, "ppt/authors.xml").resize(120); },
+         {"część /ppt/comments/modernComment1.xml: ", "Niepoprawny XML w części /ppt/authors.xml"},
+         {"zostaje</p:text>", "też zostaje"}, {"wątek zostaje", "p188:authorLst", "p188:cmLst"}},
+        {"threaded reply by an author not on the list",
+         [threaded](Scene&, auto& entries) {
+             std::string& xml = entry_data(entries, threaded);
+             xml.insert(xml.find("</p188:replyLst>"),
+                        testsupport::modern_reply("{A0000000-0000-4000-8000-000000000004}", kStranger, "znika"));
+             xml.replace(xml.find("<p188:cm "), 9, std::string("<p188:cm assignedTo=\"") + kStranger + "\" ");
+         },
+         {"odpowiedź w części /ppt/comments/modernComment1.xml ma autora " + std::string(kStranger)},
+         threads_kept, {"znika", kStranger}},
+    };
 }
 
 std::vector<BadDeck> bad_decks() {
@@ -547,6 +617,31 @@ std::vector<BadDeck> bad_decks() {
                          const std::string xml = testsupport::read_entry(s.output, "ppt/slides/slide2.xml");
                          EXPECT_NE(xml.find("r:embed=\"rId15009\""), std::string::npos);
                      }});
+
+    // Comments: a list that cannot be carried is left out with a warning naming the deck, the slide
+    // and the part; the slide and every sound comment are merged.
+    for (const auto& fault : comment_faults()) {
+        cases.push_back({fault.name,
+                         [damage = fault.damage](Scene& s) {
+                             testsupport::CommentedDeckSpec spec;
+                             spec.legacy_authors = testsupport::legacy_author(0, "Anna Kowalska", "AK", 2);
+                             spec.modern_authors = testsupport::modern_author(kAnna, "Anna Kowalska", "AK", "anna@example.com", "AD");
+                             spec.slides = {{testsupport::legacy_comment(0, 1, "zostaje") + testsupport::legacy_comment(0, 2, "też zostaje"),
+                                             testsupport::modern_comment(kThread, kAnna, "wątek zostaje", "",
+                                                                         testsupport::modern_reply(kReply, kAnna, "odpowiedź zostaje"))}};
+                             auto entries = testsupport::commented_deck_entries(spec);
+                             damage(s, entries);
+                             write_entries(s.bad, entries);
+                         },
+                         Found::Nowhere, {},
+                         [fault](const Scene& s, const Result& r) {
+                             EXPECT_NE(r.err.find("WARNING: Pominięto komentarze slajdu 1 z zla.pptx: "), std::string::npos) << r.err;
+                             for (const auto& piece : fault.warned) EXPECT_NE(r.err.find(piece), std::string::npos) << piece << "\n" << r.err;
+                             const std::string all = all_entries(s.output);
+                             for (const auto& text : fault.kept) EXPECT_NE(all.find(text), std::string::npos) << text;
+                             for (const auto& text : fault.gone) EXPECT_EQ(all.find(text), std::string::npos) << text;
+                         }});
+    }
     return cases;
 }
 
