@@ -231,7 +231,7 @@ CarryReport Document::carry_comments(Slide& target, const SourceSlide& source) {
     Slide::Impl& t = target.impl();
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
-    if (!d.current || d.current->package != pres.package) begin_source(*s.presentation);
+    SourceCopy& src = d.copying_from(*s.presentation);
     const Package& pkg = *pres.package;
     for (const Relationship& rel : pkg.rels(s.part).all()) {
         if (rel.external) continue;
@@ -241,7 +241,7 @@ CarryReport Document::carry_comments(Slide& target, const SourceSlide& source) {
         else continue;
         if (!t.doc) throw PackageError("Slajd " + t.part.str() + " jest już zamknięty");
         if (!d.comments) d.comments.reset(new CommentState());
-        Carrier carrier{d, *d.comments, t, s, pres, *d.current, report,
+        Carrier carrier{d, *d.comments, t, s, pres, src, report,
                         "Pominięto komentarze slajdu " + std::to_string(s.index + 1) + " z " +
                             pkg.path().filename().string() + ": "};
         try {

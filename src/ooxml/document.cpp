@@ -221,15 +221,22 @@ void Document::remove_last_slide() {
     impl_->slides.pop_back();
 }
 
-void Document::begin_source(SourcePresentation& source) {
-    if (impl_->sources.empty()) raise_open_file_limit();
+void Document::begin_source(SourcePresentation& source) { impl_->begin_source(source); }
+
+void Document::Impl::begin_source(SourcePresentation& source) {
+    if (sources.empty()) raise_open_file_limit();
     auto copy = std::make_unique<SourceCopy>();
     copy->package = source.impl().package;
     for (const auto& slide : source.impl().slides)
         if (!copy->slide_names.count(slide.key()))
-            copy->slide_names.emplace(slide.key(), impl_->allocate_name("/ppt/slides/", "slide", "xml"));
-    impl_->sources.push_back(std::move(copy));
-    impl_->current = impl_->sources.back().get();
+            copy->slide_names.emplace(slide.key(), allocate_name("/ppt/slides/", "slide", "xml"));
+    sources.push_back(std::move(copy));
+    current = sources.back().get();
+}
+
+SourceCopy& Document::Impl::copying_from(SourcePresentation& source) {
+    if (!current || current->package != source.impl().package) begin_source(source);
+    return *current;
 }
 
 void Document::save(const std::filesystem::path& output) {

@@ -77,6 +77,9 @@ struct Document::Impl {
     void finish_open_slide();
     Slide& new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids);
     PartName copy_part(SourceCopy& src, const PartName& part);
+    void begin_source(SourcePresentation& source);
+    // The copying state of `source`'s deck, begun when the deck is new.
+    SourceCopy& copying_from(SourcePresentation& source);
     // Defines on part `to` the relationship `rel` of the source part `from`, copying what it leads to.
     // Returns the id it got, or an empty text when it is not carried (structure of the source, a
     // slide outside the merge). Throws PackageError when its part cannot be copied.

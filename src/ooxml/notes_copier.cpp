@@ -28,7 +28,7 @@ CarryReport Document::carry_notes(Slide& target, const SourceSlide& source) {
     Package& pkg = *pres.package;
     const Relationship* rel = pkg.rels(s.part).find_type("notesSlide");
     if (!rel || rel->external) return report;
-    if (!d.current || d.current->package != pres.package) begin_source(*s.presentation);
+    SourceCopy& src = d.copying_from(*s.presentation);
     const std::string slide_text = "slajdu " + std::to_string(s.index + 1) + " z " + pkg.path().string();
 
     try {
@@ -58,7 +58,7 @@ CarryReport Document::carry_notes(Slide& target, const SourceSlide& source) {
                     const Relationship* r = source_rels.find(id);
                     try {
                         if (!r) throw PackageError("odwołanie do nieistniejącej relacji " + id + " w " + notes.str());
-                        now = d.carry_relationship(*d.current, notes, *r, name, rels);
+                        now = d.carry_relationship(src, notes, *r, name, rels);
                     } catch (const PackageError& e) {
                         report.warnings.push_back("Notatki " + slide_text + ": " + e.what());
                     }

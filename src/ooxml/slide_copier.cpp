@@ -320,8 +320,7 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
     Slide::Impl& t = target.impl();
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
-    if (!d.current || d.current->package != pres.package) begin_source(*s.presentation);
-    SourceCopy& src = *d.current;
+    SourceCopy& src = d.copying_from(*s.presentation);
     Package& pkg = *pres.package;
     const Relationships& source_rels = pkg.rels(s.part);
 

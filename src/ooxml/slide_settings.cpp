@@ -202,7 +202,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
     Slide::Impl& t = target.impl();
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
-    if (!d.current || d.current->package != pres.package) begin_source(*s.presentation);
+    SourceCopy& src = d.copying_from(*s.presentation);
     const std::string where = pres.package->describe(s.part);
 
     xmlDoc* doc = t.doc.get();
@@ -250,7 +250,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
                     std::string id = xml::to_string(v);
                     xmlFree(v);
                     const Relationship* rel = theme_rels.find(id);
-                    std::string now = rel ? d.carry_relationship(*d.current, theme, *rel, t.part, t.rels) : std::string();
+                    std::string now = rel ? d.carry_relationship(src, theme, *rel, t.part, t.rels) : std::string();
                     if (now.empty()) throw PackageError("odwołanie " + id + " motywu " + pres.package->describe(theme));
                     xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(now.c_str()));
                 }
