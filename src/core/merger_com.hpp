@@ -29,6 +29,10 @@ public:
     MergerCOM& operator=(const MergerCOM&) = delete;
 
     std::vector<ItemType> items;
+    // Slides keep their source's design (an item's own setting wins).
+    bool keep_source_formatting = false;
+    // Each presentation becomes a section of the merged deck.
+    bool sections = false;
 
     // Starts PowerPoint unless it runs already. Failure: Failure "Nie można uruchomić PowerPoint COM: ...".
     void _ensure_powerpoint();

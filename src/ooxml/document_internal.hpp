@@ -14,6 +14,10 @@
 
 namespace ooxml {
 
+namespace design {
+struct DesignStore;
+}
+
 // A part of the output and where its bytes come from.
 struct OutputPart {
     PartName name;
@@ -32,6 +36,9 @@ struct Slide::Impl {
     std::vector<xmlNode*> copied;  // shapes copied from a source slide, for the relationship walk
     std::uint32_t next_shape_id = 2;
     std::set<std::uint32_t> shape_ids;
+    // Keeps its source's design: shapes are copied as they are, without pinning or freezing.
+    bool keep_source = false;
+    const xmlNode* text_defaults = nullptr;  // the deck's p:defaultTextStyle, where it differs from ours
 };
 
 // Per source deck: its package and the part names given to its slides and parts.
@@ -40,6 +47,12 @@ struct SourceCopy {
     std::map<std::string, PartName> slide_names;   // source slide key -> reserved output slide
     std::map<std::string, PartName> copied_parts;  // source part key -> output part
     std::set<std::string> checked;                 // source part keys found fit to copy, with all they lead to
+};
+
+// Slides from `first_slide` (position in the slide list) on, up to the next mark, form a section.
+struct SectionMark {
+    std::string name;
+    std::size_t first_slide = 0;
 };
 
 struct Document::Impl {
@@ -66,6 +79,8 @@ struct Document::Impl {
     // Binary parts by (size, crc), to store identical bytes once.
     std::multimap<std::pair<std::uint64_t, std::uint32_t>, std::size_t> binary_index;
     std::map<std::string, PartName> pictures_by_path;  // divider pictures, by canonical path
+    std::shared_ptr<design::DesignStore> design;       // kept source designs, when any
+    std::vector<SectionMark> sections;
 
     PartName allocate_name(const std::string& folder, const std::string& stem, const std::string& extension);
     PartName allocate_like(const PartName& source);
@@ -73,5 +88,10 @@ struct Document::Impl {
     Slide& new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids);
     PartName copy_part(SourceCopy& src, const PartName& part);
 };
+
+// Throws unless `part` and every part it leads to can be copied by copy_part.
+void check_part_copyable(SourceCopy& src, const PartName& part);
+// Adds to presentation.xml (its slide list written) what kept designs and sections need.
+void complete_presentation(Document::Impl& d, Relationships& pres_rels);
 
 }  // namespace ooxml

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "ooxml/design/text_defaults.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/placeholder_inheritance.hpp"
 #include "ooxml/source_internal.hpp"
@@ -160,8 +161,12 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     else xmlAddChild(t.sp_tree, copy);
     xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
     declare_prefixes_named_in_values(copy, original);
-    pin_inherited_placeholder_properties(copy, original, s);
-    freeze_theme_references(copy, s.colors);
+    if (t.keep_source) {
+        design::apply_text_defaults(copy, t.text_defaults);
+    } else {
+        pin_inherited_placeholder_properties(copy, original, s);
+        freeze_theme_references(copy, s.colors);
+    }
     fix_shape_ids(t, copy);
     t.copied.push_back(copy);
 }
@@ -227,6 +232,8 @@ bool is_hyperlink_element(const xmlNode* n) {
 }
 
 }  // namespace
+
+void check_part_copyable(SourceCopy& src, const PartName& part) { check_copyable(src, part); }
 
 PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     if (auto it = src.copied_parts.find(part.key()); it != src.copied_parts.end()) return it->second;
