@@ -105,7 +105,7 @@ void write_presentation_lists(Document::Impl& d, DesignStore& store, Relationshi
                 xmlNode* s = xmlNewChild(entry, p_ns, xml::bad_cast(style.c_str()), nullptr);
                 xmlSetNsProp(s, r_ns, xml::bad_cast("id"), xml::bad_cast(rid.c_str()));
             }
-            xmlDOMWrapReconcileNamespaces(nullptr, entry, 0);
+            xmlDOMWrapReconcileNamespaces(nullptr, font, 1);
         }
     }
 }

@@ -104,7 +104,8 @@ void apply_to_body(xmlNode* body, const xmlNode* defaults) {
             insert_in_order(list, merged, levels);
         }
     }
-    xmlDOMWrapReconcileNamespaces(nullptr, list, 0);
+    for (xmlNode* level = list->children; level; level = level->next)
+        if (xml::is_element(level)) xmlDOMWrapReconcileNamespaces(nullptr, level, 1);
 }
 
 void visit(xmlNode* n, const xmlNode* defaults) {
