@@ -163,6 +163,7 @@ DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, Sou
             deck->variant += " text " + sha256_hex(mine);
         }
         carry_embedded_fonts(d, store, copy, pres);
+        collect_table_styles(d, store, pres);
     } catch (const PackageError&) {
         // The deck's own presentation part was read when it was opened; what fails here only costs
         // its text defaults or fonts.

@@ -68,6 +68,9 @@ struct DesignStore {
     std::map<std::string, PartName> themes;         // theme digest -> output theme
     std::uint32_t next_id = 0;                      // next free sldMasterId / sldLayoutId
     std::vector<EmbeddedFont> fonts;
+    // Table styles of the kept decks that the merged document lacks (first definition of an id wins).
+    xml::DocPtr table_styles;
+    std::set<std::string> table_style_ids;
     std::string template_text_defaults;  // the merged document's p:defaultTextStyle, serialised
 };
 
@@ -90,6 +93,9 @@ void drop_undefined_references(xmlNode* root, const std::set<std::string>& defin
 
 // Copies the fonts embedded in a deck (once per typeface).
 void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres);
+
+// Collects the deck's table styles the merged document does not have yet.
+void collect_table_styles(Document::Impl& d, DesignStore& store, SourcePresentation::Impl& pres);
 
 // Layouts and masters of a deck of another slide size are fitted to the merged document's size.
 void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to);

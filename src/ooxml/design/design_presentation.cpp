@@ -57,7 +57,59 @@ void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& cop
     }
 }
 
+namespace {
+
+// The template's table style part in the output, if it has one.
+OutputPart* table_style_part(Document::Impl& d) {
+    const Relationship* rel = d.presentation_rels.find_type("tableStyles");
+    auto name = rel ? resolve_target(d.presentation_part, rel->target) : std::nullopt;
+    if (!name) return nullptr;
+    for (OutputPart& p : d.template_parts)
+        if (p.name == *name) return &p;
+    return nullptr;
+}
+
+bool refers_to_parts(xmlNode* node) {
+    if (!xml::is_element(node)) return false;
+    for (xmlAttr* a = node->properties; a; a = a->next)
+        if (xml::is_r_namespace(a->ns)) return true;
+    for (xmlNode* c = node->children; c; c = c->next)
+        if (refers_to_parts(c)) return true;
+    return false;
+}
+
+}  // namespace
+
+void collect_table_styles(Document::Impl& d, DesignStore& store, SourcePresentation::Impl& pres) {
+    OutputPart* ours = table_style_part(d);
+    if (!ours) return;
+    if (!store.table_styles) {
+        store.table_styles = xml::parse(ours->data, ours->name.str());
+        for (xmlNode* s = xmlDocGetRootElement(store.table_styles.get())->children; s; s = s->next)
+            if (xml::is_a(s, "tblStyle")) store.table_style_ids.insert(xml::attr(s, "styleId"));
+    }
+    Package& pkg = *pres.package;
+    const Relationship* rel = pkg.rels(pres.presentation).find_type("tableStyles");
+    if (!rel || rel->external) return;
+    auto part = resolve_target(pres.presentation, rel->target);
+    if (!part || !pkg.has_part(*part)) return;
+    xmlNode* root = xmlDocGetRootElement(pres.parsed_part(*part));
+    xmlNode* into = xmlDocGetRootElement(store.table_styles.get());
+    for (xmlNode* s = root->children; s; s = s->next) {
+        // A style that needs parts of its own (a picture fill) is left to the viewer's built-in styles.
+        if (!xml::is_a(s, "tblStyle") || refers_to_parts(s)) continue;
+        if (!store.table_style_ids.insert(xml::attr(s, "styleId")).second) continue;
+        xmlNode* copy = xmlDocCopyNode(s, store.table_styles.get(), 1);
+        to_transitional(copy);
+        xmlAddChild(into, copy);
+        xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+    }
+}
+
 void write_presentation_lists(Document::Impl& d, DesignStore& store, Relationships& pres_rels) {
+    if (store.table_styles)
+        if (OutputPart* ours = table_style_part(d)) ours->data = xml::serialize(store.table_styles.get());
+
     xmlDoc* doc = d.presentation.get();
     xmlNode* root = xmlDocGetRootElement(doc);
     xmlNsPtr p_ns = root->ns;
