@@ -16,6 +16,7 @@ namespace ooxml {
 
 namespace design {
 struct DesignStore;
+struct DeckDesign;
 }
 
 // A part of the output and where its bytes come from.
@@ -38,7 +39,7 @@ struct Slide::Impl {
     std::set<std::uint32_t> shape_ids;
     // Keeps its source's design: shapes are copied as they are, without pinning or freezing.
     bool keep_source = false;
-    const xmlNode* text_defaults = nullptr;  // the deck's p:defaultTextStyle, where it differs from ours
+    const design::DeckDesign* design_deck = nullptr;  // what the copies of its shapes take from their deck
 };
 
 // Per source deck: its package and the part names given to its slides and parts.

@@ -17,12 +17,7 @@ constexpr const char* kP14 = "http://schemas.microsoft.com/office/powerpoint/201
 
 // A GUID drawn from the section's place and name, so that the same merge writes the same file.
 std::string section_guid(std::size_t index, const std::string& name) {
-    std::string h = design::sha256_hex("section " + std::to_string(index) + " " + name);
-    for (char& c : h) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    h[12] = '4';                                     // version 4 ...
-    h[16] = "89AB"[std::stoi(h.substr(16, 1), nullptr, 16) & 3];  // ... of the RFC 4122 variant
-    return "{" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
-           h.substr(20, 12) + "}";
+    return design::guid_from("section " + std::to_string(index) + " " + name);
 }
 
 xmlNode* section_list_of(xmlNode* presentation) {

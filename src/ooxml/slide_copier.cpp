@@ -2,7 +2,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "ooxml/design/text_defaults.hpp"
+#include "ooxml/design/keep_source.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/placeholder_inheritance.hpp"
 #include "ooxml/source_internal.hpp"
@@ -162,7 +162,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
     declare_prefixes_named_in_values(copy, original);
     if (t.keep_source) {
-        design::apply_text_defaults(copy, t.text_defaults);
+        design::keep_source_shape(copy, t.design_deck);
     } else {
         pin_inherited_placeholder_properties(copy, original, s);
         freeze_theme_references(copy, s.colors);

@@ -230,24 +230,74 @@ TEST(KeepSource, DeckTextDefaultsGoIntoItsTextBoxesUnderTheirOwnStyle) {
         "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr/>"
         "<p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr algn=\"ctr\"><a:defRPr b=\"1\"/></a:lvl1pPr></a:lstStyle>"
         "<a:p><a:r><a:t>Tekst</a:t></a:r></a:p></p:txBody></p:sp>"
+        "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Styled\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/>"
+        "<p:style><a:lnRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:lnRef><a:fillRef idx=\"0\"><a:schemeClr val=\"accent1\"/>"
+        "</a:fillRef><a:effectRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:effectRef><a:fontRef idx=\"minor\">"
+        "<a:schemeClr val=\"lt1\"/></a:fontRef></p:style><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Biały</a:t></a:r>"
+        "</a:p></p:txBody></p:sp>"
         "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Body\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr></p:nvSpPr>"
         "<p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Treść</a:t></a:r></a:p></p:txBody></p:sp>"};
     auto entries = testsupport::minimal_deck_entries(spec);
     std::string& pres = entry(entries, "ppt/presentation.xml").data;
     pres.insert(pres.find("</p:presentation>"),
-                "<p:defaultTextStyle><a:lvl1pPr algn=\"r\"><a:defRPr sz=\"3200\"><a:latin typeface=\"Georgia\"/>"
-                "</a:defRPr></a:lvl1pPr></p:defaultTextStyle>");
+                "<p:defaultTextStyle><a:lvl1pPr algn=\"r\"><a:defRPr sz=\"3200\"><a:solidFill><a:schemeClr val=\"tx1\"/>"
+                "</a:solidFill><a:latin typeface=\"Georgia\"/></a:defRPr></a:lvl1pPr></p:defaultTextStyle>");
     testsupport::write_zip(dir / "a.pptx", entries);
     merge_keeping({dir / "a.pptx"}, dir / "out.pptx");
     expect_sound(dir / "out.pptx");
     const std::string slide = read_entry(dir / "out.pptx", "ppt/slides/slide1.xml");
     // The box's own alignment and weight win; size and font come from its deck.
-    EXPECT_NE(slide.find("<a:lstStyle><a:lvl1pPr algn=\"ctr\"><a:defRPr sz=\"3200\" b=\"1\"><a:latin typeface=\"Georgia\"/>"
-                         "</a:defRPr></a:lvl1pPr></a:lstStyle>"),
+    EXPECT_NE(slide.find("<a:lstStyle><a:lvl1pPr algn=\"ctr\"><a:defRPr sz=\"3200\" b=\"1\"><a:solidFill><a:schemeClr "
+                         "val=\"tx1\"/></a:solidFill><a:latin typeface=\"Georgia\"/></a:defRPr></a:lvl1pPr></a:lstStyle>"),
+              std::string::npos)
+        << slide;
+    // A shape style's font reference outranks the defaults with its font and colour, but not a list style.
+    EXPECT_NE(slide.find("</p:style><p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr algn=\"r\"><a:defRPr sz=\"3200\"/>"
+                         "</a:lvl1pPr></a:lstStyle>"),
               std::string::npos)
         << slide;
     // A placeholder takes its style from its layout and master, which came along.
     EXPECT_NE(slide.find("<p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Treść"), std::string::npos) << slide;
+}
+
+TEST(KeepSource, ATableStyleIdDefinedOtherwiseByAnotherDeckIsStoredUnderAnIdOfItsOwn) {
+    TempDir dir;
+    const std::string id = "{5C22544A-7EE6-4342-B048-85BDC9FD1C3A}";
+    const auto deck = [&](const std::string& style_name) {
+        testsupport::DeckSpec spec;
+        spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Tabela\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                       "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></p:xfrm>"
+                       "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblPr "
+                       "firstRow=\"1\"><a:tableStyleId>" + id + "</a:tableStyleId></a:tblPr><a:tblGrid><a:gridCol w=\"914400\"/>"
+                       "</a:tblGrid><a:tr h=\"914400\"><a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>x</a:t></a:r></a:p>"
+                       "</a:txBody><a:tcPr/></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>"};
+        auto entries = testsupport::minimal_deck_entries(spec);
+        std::string& rels = entry(entries, "ppt/_rels/presentation.xml.rels").data;
+        rels.insert(rels.find("</Relationships>"),
+                    "<Relationship Id=\"rId30\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                    "tableStyles\" Target=\"tableStyles.xml\"/>");
+        std::string& types = entry(entries, "[Content_Types].xml").data;
+        types.insert(types.find("</Types>"), "<Override PartName=\"/ppt/tableStyles.xml\" ContentType=\"application/"
+                                             "vnd.openxmlformats-officedocument.presentationml.tableStyles+xml\"/>");
+        entries.push_back({"ppt/tableStyles.xml",
+                           "<a:tblStyleLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" def=\"" + id +
+                               "\"><a:tblStyle styleId=\"" + id + "\" styleName=\"" + style_name +
+                               "\"><a:wholeTbl><a:tcStyle/></a:wholeTbl></a:tblStyle></a:tblStyleLst>"});
+        return entries;
+    };
+    testsupport::write_zip(dir / "old.pptx", deck("Medium Style 9"));
+    testsupport::write_zip(dir / "new.pptx", deck("Medium Style 2 - Accent 1"));
+    merge_keeping({dir / "old.pptx", dir / "new.pptx", dir / "new.pptx"}, dir / "out.pptx");
+    expect_sound(dir / "out.pptx");
+    const std::string styles = read_entry(dir / "out.pptx", "ppt/tableStyles.xml");
+    const auto ids = matches(styles, "styleId=\"([^\"]+)\"");
+    ASSERT_EQ(ids.size(), 2u) << styles;
+    EXPECT_EQ(ids[0], id);
+    EXPECT_NE(styles.find("styleName=\"Medium Style 2 - Accent 1\""), std::string::npos);
+    EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide1.xml").find(id), std::string::npos);
+    for (int slide : {2, 3})
+        EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide" + std::to_string(slide) + ".xml").find(ids[1]),
+                  std::string::npos);
 }
 
 TEST(KeepSource, EmbeddedFontsAreCarriedOncePerTypeface) {

@@ -26,29 +26,6 @@ bool leads_into_structure(std::string_view type) {
     return false;
 }
 
-// The element serialised without the whitespace that indents it, for comparing text defaults.
-std::string canonical(const xmlNode* node) {
-    if (!node) return {};
-    xml::DocPtr doc(xmlNewDoc(xml::bad_cast("1.0")));
-    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(node), doc.get(), 1);
-    xmlDocSetRootElement(doc.get(), copy);
-    std::vector<xmlNode*> blanks;
-    std::vector<xmlNode*> pending{copy};
-    while (!pending.empty()) {
-        xmlNode* n = pending.back();
-        pending.pop_back();
-        for (xmlNode* c = n->children; c; c = c->next) {
-            if (xml::is_element(c)) pending.push_back(c);
-            else if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) blanks.push_back(c);
-        }
-    }
-    for (xmlNode* b : blanks) {
-        xmlUnlinkNode(b);
-        xmlFreeNode(b);
-    }
-    return xml::serialize(doc.get());
-}
-
 // One design part ready to be written: its XML and the relationships it keeps.
 struct PendingPart {
     PartName name;
@@ -117,6 +94,29 @@ void apply_to_design_shapes(xmlDoc* doc, const xmlNode* defaults) {
 
 }  // namespace
 
+// The element serialised without the whitespace that indents it, for comparing text defaults.
+std::string canonical(const xmlNode* node) {
+    if (!node) return {};
+    xml::DocPtr doc(xmlNewDoc(xml::bad_cast("1.0")));
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(node), doc.get(), 1);
+    xmlDocSetRootElement(doc.get(), copy);
+    std::vector<xmlNode*> blanks;
+    std::vector<xmlNode*> pending{copy};
+    while (!pending.empty()) {
+        xmlNode* n = pending.back();
+        pending.pop_back();
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (xml::is_element(c)) pending.push_back(c);
+            else if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) blanks.push_back(c);
+        }
+    }
+    for (xmlNode* b : blanks) {
+        xmlUnlinkNode(b);
+        xmlFreeNode(b);
+    }
+    return xml::serialize(doc.get());
+}
+
 DesignStore& store_of(Document::Impl& d) {
     if (d.design) return *d.design;
     auto store = std::make_shared<DesignStore>();
@@ -163,7 +163,7 @@ DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, Sou
             deck->variant += " text " + sha256_hex(mine);
         }
         carry_embedded_fonts(d, store, copy, pres);
-        collect_table_styles(d, store, pres);
+        collect_table_styles(d, store, *deck, pres);
     } catch (const PackageError&) {
         // The deck's own presentation part was read when it was opened; what fails here only costs
         // its text defaults or fonts.

@@ -50,6 +50,9 @@ struct DeckDesign {
     xml::DocPtr text_defaults_doc;
     xmlNode* text_defaults = nullptr;
     std::string variant;  // what, besides the parts, makes this deck's copies differ (size, text defaults)
+    // Table styles of the deck stored under another id, since the merged document has another style of
+    // that id: old id -> new id.
+    std::map<std::string, std::string> table_style_renames;
     std::optional<SlideSize> size_from;  // the deck's slide size, where it is not the merged document's
     SlideSize size_to;
 };
@@ -70,7 +73,7 @@ struct DesignStore {
     std::vector<EmbeddedFont> fonts;
     // Table styles of the kept decks that the merged document lacks (first definition of an id wins).
     xml::DocPtr table_styles;
-    std::set<std::string> table_style_ids;
+    std::map<std::string, std::string> table_style_ids;  // id -> the style, serialised
     std::string template_text_defaults;  // the merged document's p:defaultTextStyle, serialised
 };
 
@@ -95,7 +98,10 @@ void drop_undefined_references(xmlNode* root, const std::set<std::string>& defin
 void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres);
 
 // Collects the deck's table styles the merged document does not have yet.
-void collect_table_styles(Document::Impl& d, DesignStore& store, SourcePresentation::Impl& pres);
+void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres);
+
+// The element serialised without the whitespace that indents it, for comparing.
+std::string canonical(const xmlNode* node);
 
 // Layouts and masters of a deck of another slide size are fitted to the merged document's size.
 void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to);

@@ -1,6 +1,7 @@
 // What kept designs add to presentation.xml: the copied masters in the master list, and the fonts
 // the kept decks embed.
 #include "ooxml/design/design_internal.hpp"
+#include "ooxml/design/sha256.hpp"
 
 namespace ooxml::design {
 
@@ -80,13 +81,13 @@ bool refers_to_parts(xmlNode* node) {
 
 }  // namespace
 
-void collect_table_styles(Document::Impl& d, DesignStore& store, SourcePresentation::Impl& pres) {
+void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres) {
     OutputPart* ours = table_style_part(d);
     if (!ours) return;
     if (!store.table_styles) {
         store.table_styles = xml::parse(ours->data, ours->name.str());
         for (xmlNode* s = xmlDocGetRootElement(store.table_styles.get())->children; s; s = s->next)
-            if (xml::is_a(s, "tblStyle")) store.table_style_ids.insert(xml::attr(s, "styleId"));
+            if (xml::is_a(s, "tblStyle")) store.table_style_ids.emplace(xml::attr(s, "styleId"), canonical(s));
     }
     Package& pkg = *pres.package;
     const Relationship* rel = pkg.rels(pres.presentation).find_type("tableStyles");
@@ -98,8 +99,20 @@ void collect_table_styles(Document::Impl& d, DesignStore& store, SourcePresentat
     for (xmlNode* s = root->children; s; s = s->next) {
         // A style that needs parts of its own (a picture fill) is left to the viewer's built-in styles.
         if (!xml::is_a(s, "tblStyle") || refers_to_parts(s)) continue;
-        if (!store.table_style_ids.insert(xml::attr(s, "styleId")).second) continue;
+        const std::string id = xml::attr(s, "styleId");
+        const std::string content = canonical(s);
+        std::string stored_as = id;
+        if (auto known = store.table_style_ids.find(id); known != store.table_style_ids.end()) {
+            if (known->second == content) continue;
+            // Another deck defines this id otherwise (old Office versions used some ids for other
+            // styles): this deck's style is stored under an id of its own.
+            stored_as = guid_from(deck.label + " " + id + " " + content);
+            deck.table_style_renames[id] = stored_as;
+            if (store.table_style_ids.count(stored_as)) continue;
+        }
+        store.table_style_ids.emplace(stored_as, content);
         xmlNode* copy = xmlDocCopyNode(s, store.table_styles.get(), 1);
+        xmlSetProp(copy, xml::bad_cast("styleId"), xml::bad_cast(stored_as.c_str()));
         to_transitional(copy);
         xmlAddChild(into, copy);
         xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);

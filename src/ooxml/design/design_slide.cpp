@@ -60,7 +60,7 @@ Slide& Document::add_slide_with_design(const SourceSlide& source) {
     }
     t.rels = std::move(rels);
     t.keep_source = true;
-    t.text_defaults = deck.text_defaults;
+    t.design_deck = &deck;
 
     xmlNode* from_root = xmlDocGetRootElement(s.doc.get());
     xmlNode* to_root = xmlDocGetRootElement(t.doc.get());

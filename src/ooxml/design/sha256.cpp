@@ -1,6 +1,7 @@
 #include "ooxml/design/sha256.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace ooxml::design {
@@ -84,6 +85,15 @@ std::string Sha256::hex() {
     for (std::uint32_t v : h_)
         for (int shift = 28; shift >= 0; shift -= 4) out += digits[(v >> shift) & 0xF];
     return out;
+}
+
+std::string guid_from(std::string_view seed) {
+    std::string h = sha256_hex(seed);
+    for (char& c : h) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    h[12] = '4';
+    h[16] = "89AB"[std::stoi(h.substr(16, 1), nullptr, 16) & 3];
+    return "{" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20, 12) + "}";
 }
 
 }  // namespace ooxml::design

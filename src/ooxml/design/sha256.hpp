@@ -24,4 +24,8 @@ private:
 
 inline std::string sha256_hex(std::string_view bytes) { return Sha256().update(bytes).hex(); }
 
+// A GUID in braces ("{8-4-4-4-12}", upper case, version 4 of the RFC 4122 variant) drawn from `seed`,
+// so that the same input gives the same file.
+std::string guid_from(std::string_view seed);
+
 }  // namespace ooxml::design

@@ -76,7 +76,27 @@ bool is_placeholder(xmlNode* sp) {
     return xml::first_p(xml::first_p(xml::first_p(sp, "nvSpPr"), "nvPr"), "ph") != nullptr;
 }
 
+// A shape style's font reference gives the text its font and, with a colour, its colour; it ranks above
+// the presentation's defaults but below a list style, so those parts of the defaults stay out.
+void leave_to_shape_style(xmlNode* level, const xmlNode* font_ref) {
+    xmlNode* run = xml::first_a(level, "defRPr");
+    if (!run || !font_ref) return;
+    bool has_colour = false;
+    for (const xmlNode* c = font_ref->children; c; c = c->next) has_colour = has_colour || xml::is_element(c);
+    for (xmlNode* c = run->children; c;) {
+        xmlNode* next = c->next;
+        const int slot = slot_of(kRun, xml::local_name(c));
+        const bool font = xml::local_name(c) == "latin" || xml::local_name(c) == "ea" || xml::local_name(c) == "cs";
+        if (xml::is_element(c) && (font || (has_colour && slot == 1))) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = next;
+    }
+}
+
 void apply_to_body(xmlNode* body, const xmlNode* defaults) {
+    const xmlNode* font_ref = xml::first_a(xml::first_p(body->parent, "style"), "fontRef");
     xmlNode* list = xml::first_a(body, "lstStyle");
     if (!list) {
         list = xmlNewDocNode(body->doc, nullptr, xml::bad_cast("lstStyle"), nullptr);
@@ -96,6 +116,7 @@ void apply_to_body(xmlNode* body, const xmlNode* defaults) {
         if (!xml::is_element(level) || slot_of(levels, xml::local_name(level)) < 0 || xml::local_name(level) == "extLst")
             continue;
         xmlNode* merged = xmlDocCopyNode(const_cast<xmlNode*>(level), body->doc, 1);
+        leave_to_shape_style(merged, font_ref);
         if (xmlNode* own = xml::first_a(list, xml::local_name(level))) {
             overlay(merged, own, kParagraph);
             xmlReplaceNode(own, merged);
