@@ -6,7 +6,7 @@ namespace ooxml {
 
 namespace {
 
-// Replaces `target`'s element named `name` (in p:) under `parent` with a copy of `source`'s.
+// Puts a copy of `source` under `target_parent`: in place of `replaced`, else before `before`, else last.
 xmlNode* copy_element(xmlNode* source, xmlNode* target_parent, xmlNode* replaced, xmlNode* before) {
     xmlNode* copy = xmlDocCopyNode(source, target_parent->doc, 1);
     if (!copy) return nullptr;
