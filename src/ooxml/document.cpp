@@ -271,6 +271,7 @@ void Document::save(const std::filesystem::path& output) {
         else if (root->children) xmlAddPrevSibling(root->children, list);
         else xmlAddChild(root, list);
     }
+    complete_presentation(d, pres_rels);
     add_comment_parts(d, pres_rels);
     const std::string presentation_xml = xml::serialize(d.presentation.get());
     const std::string presentation_rels_xml = pres_rels.serialize();

@@ -95,6 +95,14 @@ public:
     // Appends the slide that will hold the copy of `source`: it takes the part name reserved for
     // that source slide, so links between slides of one deck can point at copies not yet made.
     Slide& add_slide_for(const SourceSlide& source, std::size_t layout_index);
+    // Appends the slide that will hold the copy of `source` keeping its design: it relates to a copy of
+    // its own layout, which comes with its master, all the master's layouts and its theme (stored once
+    // per distinct design), and copied shapes keep inheriting from them. Throws PackageError naming
+    // the part at fault when that design cannot be kept; nothing is added then.
+    Slide& add_slide_with_design(const SourceSlide& source);
+    // Slides from position `first_slide` (0-based) on, up to the next section's start, form a section
+    // named `name`. Without any, the presentation has no sections.
+    void start_section(const std::string& name, std::size_t first_slide);
     // Removes the last slide appended (a copy that failed half-way).
     void remove_last_slide();
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "ooxml/copy_support.hpp"
+#include "ooxml/design/keep_source.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/placeholder_inheritance.hpp"
 #include "ooxml/source_internal.hpp"
@@ -161,9 +162,13 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     else xmlAddChild(t.sp_tree, copy);
     xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
     declare_prefixes_named_in_values(copy, original);
-    pin_inherited_placeholder_properties(copy, original, s);
+    if (t.keep_source) {
+        design::keep_source_shape(copy, t.design_deck);
+    } else {
+        pin_inherited_placeholder_properties(copy, original, s);
+    }
     if (t.fit) fit_shape(copy, *t.fit);
-    freeze_theme_references(copy, s.colors);
+    if (!t.keep_source) freeze_theme_references(copy, s.colors);
     fix_shape_ids(t, copy);
     t.copied.push_back(copy);
 }
@@ -229,6 +234,8 @@ bool is_hyperlink_element(const xmlNode* n) {
 }
 
 }  // namespace
+
+void check_part_copyable(SourceCopy& src, const PartName& part) { check_copyable(src, part); }
 
 PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     if (auto it = src.copied_parts.find(part.key()); it != src.copied_parts.end()) return it->second;

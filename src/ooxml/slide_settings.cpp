@@ -220,7 +220,8 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
     xmlNode* src_bg = xml::first_p(src_c_sld, "bg");
     xmlNode* bg_pr = xml::first_p(src_bg, "bgPr");
     xmlNode* bg_ref = xml::first_p(src_bg, "bgRef");
-    if (src_bg && !(bg_pr && xml::first_a(bg_pr, "solidFill"))) {
+    // A slide that keeps its design has taken its background as it is.
+    if (src_bg && !t.keep_source && !(bg_pr && xml::first_a(bg_pr, "solidFill"))) {
         xmlNode* bg = nullptr;
         if (bg_pr) {
             bg = copy_into(doc, src_bg);
@@ -318,7 +319,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
             // Motion paths are drawn in fractions of the slide: a slide fitted into another size redraws them.
             if (t.fit) fit_motion_paths(copy, s.presentation->slide_size(), slide_size());
         }
-        freeze_theme_references(copy, s.colors);
+        if (!t.keep_source) freeze_theme_references(copy, s.colors);
         t.copied.push_back(copy);
     }
     return report;

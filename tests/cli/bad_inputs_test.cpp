@@ -50,11 +50,16 @@ struct Scene {
         config["items"] = items;
         testsupport::write_file(this->config, config.dump());
     }
-    void write_config_for_bad() {
+    void write_config_for_bad(bool keep_source = false) {
         Dict items = Dict::array();
         items.push_back({{"type", "presentation"}, {"path", good.string()}, {"slides", 1}, {"order", 0}});
         items.push_back({{"type", "presentation"}, {"path", bad.string()}, {"slides", 1}, {"order", 1}});
         write_config(items);
+        if (!keep_source) return;
+        Dict config = Dict::object();
+        config["keepSourceFormatting"] = true;
+        config["items"] = items;
+        testsupport::write_file(this->config, config.dump());
     }
     Result merge() { return run_bounded({"merge", config.string(), output.string()}); }
 };
@@ -75,6 +80,14 @@ std::string all_entries(const fs::path& file) {
     }
     zip_discard(za);
     return all;
+}
+
+// Masters the merged presentation lists.
+int hostile_design_masters(const fs::path& file) {
+    const std::string xml = testsupport::read_entry(file, "ppt/presentation.xml");
+    int n = 0;
+    for (auto at = xml.find("<p:sldMasterId "); at != std::string::npos; at = xml.find("<p:sldMasterId ", at + 1)) ++n;
+    return n;
 }
 
 std::string slide_xml(const std::string& doctype, const std::string& shapes) {
@@ -144,6 +157,8 @@ struct BadDeck {
     std::function<void(const Scene&, const Result&)> merged = {};
     // validate's prefix where the fault is found before the file is opened.
     std::string validate_prefix = "Nie można otworzyć prezentacji: ";
+    // Merged keeping source formatting.
+    bool keep_source = false;
 };
 
 bool holds_one_of(const std::string& text, const std::vector<std::string>& pieces) {
@@ -642,6 +657,74 @@ std::vector<BadDeck> bad_decks() {
                              for (const auto& text : fault.gone) EXPECT_EQ(all.find(text), std::string::npos) << text;
                          }});
     }
+    // Designs that cannot be kept: the slide is copied as without keeping its formatting, on the blank
+    // layout, with a warning naming the deck and the part; nothing of the broken design is stored.
+    const auto design_case = [&](std::string name, std::function<void(std::vector<hostile::RawEntry>&)> spoil,
+                                 std::string part) {
+        BadDeck c{name,
+                  [spoil](Scene& s) {
+                      auto entries = hostile::raw_deck();
+                      spoil(entries);
+                      testsupport::write_file(s.bad, hostile::build_zip(entries));
+                  },
+                  Found::Nowhere,
+                  {},
+                  [part](const Scene& s, const Result& r) {
+                      const std::string warning = "Slajd 1 z zla.pptx nie zachowa formatowania źródłowego";
+                      const auto at = r.err.find(warning);
+                      ASSERT_NE(at, std::string::npos) << r.err;
+                      const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+                      EXPECT_NE(line.find(part), std::string::npos) << line;
+                      EXPECT_NE(line.find(s.bad.string()), std::string::npos) << line;
+                      // The good deck's design is kept; the bad deck's slide sits on the template's blank layout.
+                      const std::string rels = testsupport::read_entry(s.output, "ppt/slides/_rels/slide2.xml.rels");
+                      EXPECT_NE(rels.find("slideLayouts/slideLayout7.xml"), std::string::npos) << rels;
+                      EXPECT_EQ(hostile_design_masters(s.output), 2) << "template and the good deck only";
+                  }};
+        c.keep_source = true;
+        cases.push_back(std::move(c));
+    };
+    const std::string master_rels = "ppt/slideMasters/_rels/slideMaster1.xml.rels";
+    const std::string rels_head = std::string(kXmlDecl) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    design_case("layout without a master",
+                [](auto& e) { e = hostile::without_raw(e, "ppt/slideLayouts/_rels/slideLayout1.xml.rels"); },
+                "/ppt/slideLayouts/slideLayout1.xml");
+    design_case("master without a theme",
+                [=](auto& e) {
+                    hostile::entry_named(e, master_rels) = hostile::stored(
+                        master_rels, rels_head + relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") + "</Relationships>");
+                },
+                "/ppt/slideMasters/slideMaster1.xml");
+    design_case("relationship cycle among design parts",
+                [=](auto& e) {
+                    e.push_back(hostile::stored("ppt/theme/_rels/theme1.xml.rels",
+                                                rels_head + relationship("rId1", "image", "theme1.xml") + "</Relationships>"));
+                },
+                "/ppt/theme/theme1.xml");
+    design_case("layout named by two masters",
+                [=](auto& e) {
+                    const std::string master = hostile::entry_named(e, "ppt/slideMasters/slideMaster1.xml").body;
+                    e.push_back(hostile::stored("ppt/slideMasters/slideMaster2.xml", master));
+                    e.push_back(hostile::stored("ppt/slideMasters/_rels/slideMaster2.xml.rels",
+                                                hostile::entry_named(e, master_rels).body));
+                    auto& pres = hostile::entry_named(e, "ppt/_rels/presentation.xml.rels");
+                    std::string body = pres.body;
+                    body.insert(body.find("</Relationships>"), relationship("rId9", "slideMaster", "slideMasters/slideMaster2.xml"));
+                    pres = hostile::stored(pres.name, body);
+                    auto& types = hostile::entry_named(e, "[Content_Types].xml");
+                    body = types.body;
+                    body.insert(body.find("</Types>"),
+                                "<Override PartName=\"/ppt/slideMasters/slideMaster2.xml\" ContentType=\"application/"
+                                "vnd.openxmlformats-officedocument.presentationml.slideMaster+xml\"/>");
+                    types = hostile::stored(types.name, body);
+                },
+                "/ppt/slideLayouts/slideLayout1.xml");
+    design_case("layout whose bytes fail their checksum",
+                [](auto& e) { hostile::entry_named(e, "ppt/slideLayouts/slideLayout1.xml").crc ^= 0x10203040; },
+                "/ppt/slideLayouts/slideLayout1.xml");
+    design_case("theme that is not XML",
+                [](auto& e) { hostile::entry_named(e, "ppt/theme/theme1.xml") = hostile::stored("ppt/theme/theme1.xml", "<a:theme"); },
+                "/ppt/theme/theme1.xml");
     return cases;
 }
 
@@ -652,7 +735,7 @@ TEST_P(BadDeckTest, AnsweredByEveryCommandWithinBounds) {
     Scene s;
     c.make(s);
     if (HasFatalFailure()) return;
-    s.write_config_for_bad();
+    s.write_config_for_bad(c.keep_source);
     const hostile::Snapshot before = hostile::snapshot(s.dir.path());
     const std::string bad = s.bad.string();
     std::vector<const Result*> runs;
