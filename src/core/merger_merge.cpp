@@ -5,6 +5,7 @@
 #include "core/error.hpp"
 #include "core/log.hpp"
 #include "core/merger_core.hpp"
+#include "core/paths.hpp"
 #include "ooxml/document.hpp"
 #include "ooxml/source_presentation.hpp"
 #include "ooxml/source_slide.hpp"
@@ -24,7 +25,7 @@ void Merger::merge(const std::filesystem::path& output_path, const ProgressCallb
     if (items.empty())
         throw Error(ErrorKind::InvalidValue, "Brak prezentacji do scalenia. Dodaj przynajmniej jedną prezentację.");
     const int n = static_cast<int>(items.size());
-    log::info("Rozpoczynam scalanie " + std::to_string(n) + " elementów do " + output_path.string());
+    log::info("Rozpoczynam scalanie " + std::to_string(n) + " elementów do " + paths::text(output_path));
 
     std::unique_ptr<ooxml::Document> merged;
     try {
@@ -57,7 +58,7 @@ void Merger::merge(const std::filesystem::path& output_path, const ProgressCallb
 
     try {
         merged->save(output_path);
-        log::info("Prezentacja zapisana: " + output_path.string());
+        log::info("Prezentacja zapisana: " + paths::text(output_path));
         if (progress_callback) progress_callback(n, n, "Scalanie zakończone!");
     } catch (const std::exception& e) {
         log::error(std::string("Błąd podczas zapisywania: ") + e.what());
