@@ -115,10 +115,12 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-# Configures, builds and installs one CMake project for Windows into $deps, once per stamp.
+# Configures, builds and installs one CMake project for Windows into $deps, once per stamp (its
+# version, its options and the toolchain file).
 build_dep() {
   local name=$1 stamp=$2 source=$3
   shift 3
+  stamp="$stamp-$( (cat "$toolchain"; printf '%s\n' "$@") | sha256sum | cut -c1-12)"
   if [ -f "$deps/.built-$stamp" ]; then
     log "$name: already built ($stamp)"
     return 0

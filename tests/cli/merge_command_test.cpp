@@ -1,13 +1,13 @@
 // The merge command: configuration errors through the built program, progress percentages, Ctrl+C.
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,6 +16,7 @@
 #include "cli_test_support.hpp"
 #include "merger/commands.hpp"
 #include "support/fixtures.hpp"
+#include "support/system.hpp"
 
 namespace {
 
@@ -262,19 +263,22 @@ TEST(MergeCommandTest, ProgressLinesStayBeforeTheErrorOfAFailingItem) {
 // opens for writing but never writes to, so the program is surely inside the handler when the
 // signal arrives.
 TEST(MergeCommandTest, InterruptEndsWithStatus130AndNothingOnStdout) {
+    if (!testsupport::kHasFifos)
+        GTEST_SKIP() << "waits on a FIFO, which Windows has not; StoppedMergeTest sends Ctrl+C there";
+#ifndef _WIN32
     TempDir dir;
     const fs::path fifo = dir / "config.json";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::make_fifo(fifo);
 
     int writer = -1;
-    const auto r = run_merger({"merge", fifo.string(), (dir / "out.pptx").string()}, [&](pid_t pid) {
+    const auto r = run_merger({"merge", fifo.string(), (dir / "out.pptx").string()}, [&](testsupport::ProcessId pid) {
         // Succeeds only once the program has opened the FIFO for reading.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
             writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ::kill(pid, SIGINT);
+        testsupport::stop_process(pid, testsupport::Stop::Interrupt);
     });
     if (writer >= 0) ::close(writer);
     ASSERT_GE(writer, 0) << "the program never opened its configuration";
@@ -283,6 +287,7 @@ TEST(MergeCommandTest, InterruptEndsWithStatus130AndNothingOnStdout) {
     EXPECT_EQ(r.exit_code, 130);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "INFO: Przerwano przez użytkownika\n");
+#endif
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ void prepare_standard_streams() {
 
 void on_interrupt(void (*action)() noexcept) {
     g_action = action;
+    // A parent that ignores Ctrl+C passes that on to its children; like SIGINT on POSIX, it is
+    // handled here all the same.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(on_control, TRUE);
 }
 
