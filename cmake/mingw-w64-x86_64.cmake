@@ -30,7 +30,8 @@ set(ENV{PKG_CONFIG_LIBDIR} "${MERGER_WINDOWS_DEPS}/lib/pkgconfig:/usr/${MINGW_TR
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
-# libxml2 and libzip are static archives: their headers must not declare DLL imports.
-set(CMAKE_C_FLAGS_INIT "-DLIBXML_STATIC -DZIP_STATIC")
-set(CMAKE_CXX_FLAGS_INIT "-DLIBXML_STATIC -DZIP_STATIC")
+# libxml2 and libzip are static archives: their headers must not declare DLL imports. 64-bit off_t
+# and stat sizes, or libzip could not seek past 2 GB.
+set(CMAKE_C_FLAGS_INIT "-DLIBXML_STATIC -DZIP_STATIC -D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-DLIBXML_STATIC -DZIP_STATIC -D_FILE_OFFSET_BITS=64")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

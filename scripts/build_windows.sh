@@ -189,4 +189,10 @@ for dll in $imports; do
   esac
 done
 log "merger.exe imports only: $(tr '\n' ' ' <<<"$imports")"
+# The PowerPoint engine really calls into COM: were the back end compiled out, these would be missing.
+# (The listing is kept in a variable: grep -q on a pipe would stop objdump early and trip pipefail.)
+listing=$("$host-objdump" -p "$exe")
+for symbol in CoInitializeEx CLSIDFromProgID CoCreateInstance SysAllocStringLen VariantClear; do
+  grep -q "[[:space:]]$symbol\$" <<<"$listing" || { log "merger.exe does not import $symbol"; exit 1; }
+done
 printf '%s\n' "$exe"

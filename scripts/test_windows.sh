@@ -30,26 +30,27 @@ report="$build/wine-tests"
 mkdir -p "$report"
 for program in ooxml_tests core_tests cli_tests; do
   t=$SECONDS
-  log "running $program.exe"
-  if "$wine" "$build/tests/$program.exe" --gtest_brief=1 >"$report/$program.log" 2>"$report/$program.err"; then
+  if "$wine" "$build/tests/$program.exe" >"$report/$program.log" 2>"$report/$program.err"; then
     result=passed
   else
     result=FAILED
     status=1
   fi
-  tr -d '\r' <"$report/$program.log" | grep -E '^\[  (FAILED|PASSED|SKIPPED) |^\[==========\]|tests? ran' || true
-  log "$program: $result in $((SECONDS - t)) s"
+  summary=$(tr -d '\r' <"$report/$program.log" | grep -E '^\[==========\] .* ran|^\[  (PASSED|SKIPPED|FAILED)  ?\] [0-9]' | tr '\n' ' ')
+  log "$program.exe: $result in $((SECONDS - t)) s: $summary"
 done
 
 log "skipped under Wine, with their reasons:"
 for program in ooxml_tests core_tests cli_tests; do
-  tr -d '\r' <"$report/$program.log" | awk '/Skipped$/ || /skipped:|^[^[].*$/ { } /^\[  SKIPPED \]/ { print "  " $0 }' | sort -u
+  tr -d '\r' <"$report/$program.log" | awk '
+    /^\[ RUN      \] / { test = $4 }
+    / Skipped$/ { getline reason; print "  " test ": " reason }'
 done
 if [ $status -ne 0 ]; then
-  log "failures: see $report/*.log"
   for program in ooxml_tests core_tests cli_tests; do
-    tr -d '\r' <"$report/$program.log" | grep -B30 '^\[  FAILED  \]' | head -n 200 || true
+    tr -d '\r' <"$report/$program.log" | grep -E '^\[  FAILED  \] ' | sed 's/^/  /' || true
   done
+  log "failures: details in $report/*.log"
 fi
 log "done in $((SECONDS - started)) s"
 exit $status

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_test_support.hpp"
 #include "hostile_support.hpp"
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
@@ -606,7 +607,7 @@ struct BadConfig {
 };
 
 std::string entries_json(const Scene& s, const std::string& extra) {
-    return R"({"items": [{"type": "presentation", "path": ")" + s.good.string() +
+    return R"({"items": [{"type": "presentation", "path": ")" + clitest::json_escaped(s.good.string()) +
            R"(", "slides": 1, "order": 0})" + extra + "]}";
 }
 
@@ -627,7 +628,7 @@ std::vector<BadConfig> bad_configs() {
          "Klucz 'items' konfiguracji musi być listą, a jest: tekst"},
         {"an entry not an object", [](Scene& s) { return entries_json(s, ", 7"); },
          "Wpis items[1] konfiguracji musi być obiektem, a jest: liczba"},
-        {"slides as text", [](Scene& s) { return entries_json(s, R"(, {"type": "presentation", "path": ")" + s.good.string() + R"(", "slides": "3", "order": 1})"); },
+        {"slides as text", [](Scene& s) { return entries_json(s, R"(, {"type": "presentation", "path": ")" + clitest::json_escaped(s.good.string()) + R"(", "slides": "3", "order": 1})"); },
          "Nieprawidłowa wartość 'slides': oczekiwano liczby całkowitej"},
         {"order out of range", [](Scene& s) { return entries_json(s, R"(, {"type": "divider", "dividerType": "empty", "order": 1e300})"); },
          "Nieprawidłowa wartość 'order': oczekiwano liczby całkowitej"},
@@ -637,14 +638,14 @@ std::vector<BadConfig> bad_configs() {
          [](Scene& s) {
              testsupport::write_file(s.dir / "obraz.png", "<html>to nie jest obraz</html>");
              return entries_json(s, R"(, {"type": "divider", "dividerType": "image", "imagePath": ")" +
-                                        (s.dir / "obraz.png").string() + R"(", "order": 1})");
+                                        clitest::json_escaped((s.dir / "obraz.png").string()) + R"(", "order": 1})");
          },
          "Błąd podczas przetwarzania elementu 1: Plik nie jest obrazem w obsługiwanym formacie (JPEG, PNG, BMP, GIF): ", true},
         {"picture divider that is a folder",
          [](Scene& s) {
              fs::create_directory(s.dir / "folder.png");
              return entries_json(s, R"(, {"type": "divider", "dividerType": "image", "imagePath": ")" +
-                                        (s.dir / "folder.png").string() + R"(", "order": 1})");
+                                        clitest::json_escaped((s.dir / "folder.png").string()) + R"(", "order": 1})");
          },
          "Błąd podczas przetwarzania elementu 1: Nie można odczytać obrazu: ", true},
     };

@@ -22,6 +22,7 @@
 #include "ooxml/platform/platform.hpp"
 #include "support/fixtures.hpp"
 #include "support/run_binary.hpp"
+#include "support/system.hpp"
 
 // AddressSanitizer reserves terabytes of address space for its shadow memory, so a cap on the
 // address space (RLIMIT_AS) stops the program before main(); sanitized builds run without the cap.
@@ -48,9 +49,13 @@ inline constexpr bool kMemoryCapApplies = true;
 inline constexpr std::chrono::seconds kTimeLimit{30};
 #endif
 
+// Wine runs the Windows build several times slower than Linux runs the Linux one: a merge of 5,000
+// dividers takes 1.5 s on Linux and over 30 s under Wine on the same machine.
+inline std::chrono::milliseconds time_limit() { return testsupport::under_wine() ? kTimeLimit * 4 : kTimeLimit; }
+
 struct Bounds {
     std::uint64_t memory = kMemoryCap;
-    std::chrono::milliseconds time = kTimeLimit;
+    std::chrono::milliseconds time = time_limit();
     std::optional<unsigned> uid;  // run as this user (and its group), needs root (POSIX only)
     // Largest file the child may write, to make a write fail as on a full disk (POSIX only).
     std::optional<std::uint64_t> file_size;

@@ -68,7 +68,7 @@ void expect_failure_line(const testsupport::ProcessResult& r, const std::string&
 TEST(MergeCommandTest, MissingConfigurationIsAMissingFile) {
     MergeRun m;
     const auto r = run_merger({"merge", m.config.string(), m.output.string()});
-    expect_failure_line(r, "Nie znaleziono pliku: Plik konfiguracji nie istnieje: " + m.config.string());
+    expect_failure_line(r, "Nie znaleziono pliku: Plik konfiguracji nie istnieje: " + clitest::json_escaped(m.config.string()));
     EXPECT_TRUE(contains(r.err, "ERROR: Nie znaleziono pliku: Plik konfiguracji nie istnieje: " + m.config.string()))
         << r.err;
     EXPECT_FALSE(fs::exists(m.output));
@@ -97,7 +97,7 @@ TEST(MergeCommandTest, EmptyFileIsASyntaxError) {
 TEST(MergeCommandTest, ConfigurationThatIsNotUtf8) {
     MergeRun m;
     const auto r = m.run("{\"items\": [{\"type\": \"divider\", \"text\": \"B\xB3\xB9" "d\"}]}");
-    expect_failure_line(r, "Plik konfiguracji nie jest poprawnym UTF-8: " + m.config.string());
+    expect_failure_line(r, "Plik konfiguracji nie jest poprawnym UTF-8: " + clitest::json_escaped(m.config.string()));
     EXPECT_TRUE(contains(r.err, "ERROR: Błąd podczas scalania: Plik konfiguracji nie jest poprawnym UTF-8: ")) << r.err;
 }
 
@@ -131,9 +131,10 @@ TEST(MergeCommandTest, WrongShapesFailWithADescription) {
 
 TEST(MergeCommandTest, ItemFailuresByKind) {
     MergeRun m;
-    const std::string missing_deck = (m.dir / "brak.pptx").string();
-    const std::string missing_picture = (m.dir / "brak.png").string();
-    const std::string deck = m.deck("a.pptx");
+    // As they stand in the JSON of the configuration and of the result.
+    const std::string missing_deck = clitest::json_escaped((m.dir / "brak.pptx").string());
+    const std::string missing_picture = clitest::json_escaped((m.dir / "brak.png").string());
+    const std::string deck = clitest::json_escaped(m.deck("a.pptx"));
     struct Case {
         std::string config;
         std::string error;  // escaped
@@ -181,7 +182,7 @@ TEST(MergeCommandTest, NothingToMergeFallsBackToTheFileEngineAndFails) {
 }
 
 std::string presentation_entry(const std::string& path, int slides, int order) {
-    return R"({"type": "presentation", "path": ")" + path + R"(", "slides": )" + std::to_string(slides) +
+    return R"({"type": "presentation", "path": ")" + clitest::json_escaped(path) + R"(", "slides": )" + std::to_string(slides) +
            R"(, "order": )" + std::to_string(order) + "}";
 }
 
@@ -206,7 +207,8 @@ TEST(MergeCommandTest, FileEngineMergeStreamsProgressThenSuccess) {
                          R"(, {"type": "divider", "dividerType": "empty", "backgroundColor": "000000", "order": 3}]})");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "PROGRESS:0\nPROGRESS:25\nPROGRESS:50\nPROGRESS:75\nPROGRESS:100\n"
-                     "SUCCESS:{\"success\": true, \"output\": \"" + m.output.string() + "\", \"total_slides\": 5}\n");
+                     "SUCCESS:{\"success\": true, \"output\": \"" + clitest::json_escaped(m.output.string()) +
+                     "\", \"total_slides\": 5}\n");
     EXPECT_TRUE(fs::exists(m.output));
     EXPECT_TRUE(in_order(r.err, {
                                     "INFO: Wczytano konfigurację: 4 elementów\n",
@@ -231,7 +233,7 @@ TEST(MergeCommandTest, TotalSlidesTrustsTheConfigurationAndSkipsUnknownTypes) {
     const std::string a = m.deck("a.pptx", 1);
     const std::string b = m.deck("b.pptx", 2);
     const std::string c = m.deck("c.pptx", 1);
-    const fs::path output = m.dir / "wynik łączny.pptx";
+    const fs::path output = m.dir.path() / clitest::utf8_path("wynik łączny.pptx");
     testsupport::write_file(m.config, R"({"items": [)" + presentation_entry(a, 10, 4) +
                                           R"(, {"type": "divider", "dividerType": "empty", "order": 9}, )" +
                                           presentation_entry(b, 5, 0) + R"(, {"type": "notatka", "order": 1}, )" +
@@ -239,7 +241,7 @@ TEST(MergeCommandTest, TotalSlidesTrustsTheConfigurationAndSkipsUnknownTypes) {
                                           presentation_entry(c, 7, 3) + "]}");
     const auto r = run_merger({"merge", m.config.string(), output.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    const std::string escaped_output = m.dir.path().string() + "/wynik \\u0142\\u0105czny.pptx";
+    const std::string escaped_output = clitest::json_escaped(clitest::folder_text(m.dir.path())) + "wynik \\u0142\\u0105czny.pptx";
     EXPECT_EQ(r.out, "PROGRESS:0\nPROGRESS:20\nPROGRESS:40\nPROGRESS:60\nPROGRESS:80\nPROGRESS:100\n"
                      "SUCCESS:{\"success\": true, \"output\": \"" + escaped_output + "\", \"total_slides\": 24}\n");
     EXPECT_TRUE(fs::exists(output));
@@ -305,7 +307,7 @@ TEST(MergeCommandTest, ProgressOfLongQueuesIsTruncatedAfterTheDivision) {
         ASSERT_EQ(r.exit_code, 0) << r.err;
         std::string expected;
         for (int i = 0; i < n; ++i) expected += "PROGRESS:" + std::to_string(merger::progress_percent(i, n)) + "\n";
-        expected += "PROGRESS:100\nSUCCESS:{\"success\": true, \"output\": \"" + m.output.string() +
+        expected += "PROGRESS:100\nSUCCESS:{\"success\": true, \"output\": \"" + clitest::json_escaped(m.output.string()) +
                     "\", \"total_slides\": " + std::to_string(n) + "}\n";
         EXPECT_EQ(r.out, expected);
         // The figures the front end was promised: item 29 of 50 at 57; items 29, 57 and 58 of 100 at 28, 56, 57.
@@ -322,7 +324,8 @@ TEST(MergeCommandTest, OutputIntoAMissingFolderFailsAfterTheItems) {
     MergeRun m;
     const std::string a = m.deck("a.pptx");
     const auto missing = m.dir / "brak" / "out.pptx";
-    testsupport::write_file(m.config, R"({"items": [{"type": "presentation", "path": ")" + a + R"(", "slides": 1, "order": 0}]})");
+    testsupport::write_file(m.config, R"({"items": [{"type": "presentation", "path": ")" + clitest::json_escaped(a) +
+                                          R"(", "slides": 1, "order": 0}]})");
     const auto r = run_merger({"merge", m.config.string(), missing.string()});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(starts_with(r.out, "PROGRESS:0\n{\"success\": false, \"error\": \"Nie mo\\u017cna zapisa\\u0107 prezentacji: ")) << r.out;

@@ -183,6 +183,9 @@ TEST_P(StoppedMergeTest, OldOutputSurvives) {
     const std::string mark = stop.when == When::WhileMerging ? "PROGRESS:0\n" : "PROGRESS:50\n";
     if (stop.how == testsupport::Stop::Interrupt) {
         if (const auto why = testsupport::interrupt_unavailable()) GTEST_SKIP() << *why;
+        if (stop.when == When::WhileSaving && testsupport::under_wine())
+            GTEST_SKIP() << "Wine delivers a Ctrl+C only after this save is over; PlatformInterruptTest holds "
+                            "an interrupt back as the save does";
     }
     const Result r = m.merge({}, [&](testsupport::ProcessId pid, const std::string& out) {
         if (sent || out.find(mark) == std::string::npos) return;

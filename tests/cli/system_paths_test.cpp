@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,18 +138,22 @@ TEST(SystemPathsTest, EveryLineOfStandardOutputEndsTheSystemsWay) {
     }
 }
 
-// A program that has the old output open (a viewer) still reads the old file whole, and the path
-// gives the new one: the output is put in place in one step, never written over in place.
+// The output is put in place in one step, never written over in place: where the system lets an open
+// file be replaced, a program that has the old output open (a viewer) still reads the old file whole
+// while the path gives the new one.
 TEST(SystemPathsTest, ExistingOutputIsReplacedInOneStep) {
     PolishFolder f;
     testsupport::write_minimal_deck(f.output);
     const std::string old_bytes = testsupport::read_file(f.output);
     f.write_config();
-    testsupport::SharedReader viewer(f.output);
+    std::optional<testsupport::SharedReader> viewer;
+    if (testsupport::kOpenFilesCanBeReplaced) viewer.emplace(f.output);
 
     const auto r = run_merger({"merge", PolishFolder::text(f.config), PolishFolder::text(f.output)});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(viewer.read_all(), old_bytes);
+    if (viewer) {
+        EXPECT_EQ(viewer->read_all(), old_bytes);
+    }
     EXPECT_EQ(testsupport::slide_count(f.output), 5);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(f.folder)) names.push_back(e.path().filename().string());

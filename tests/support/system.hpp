@@ -30,6 +30,14 @@ inline constexpr bool kReplaceIgnoresReadBlock = false;
 inline constexpr bool kReplaceIgnoresReadBlock = true;
 #endif
 
+// Whether a file that is open (even shared for deletion) can be replaced by a rename: POSIX lets it,
+// and the reader keeps the old file; Windows refuses.
+#ifdef _WIN32
+inline constexpr bool kOpenFilesCanBeReplaced = false;
+#else
+inline constexpr bool kOpenFilesCanBeReplaced = true;
+#endif
+
 // Holds a file open for reading the way a viewer does, letting others read, write, rename and delete
 // it meanwhile; read_all() reads what the open file holds, from its start.
 class SharedReader {
@@ -49,6 +57,13 @@ std::optional<std::string> read_block_unavailable();
 
 // Root on POSIX; never on Windows.
 bool running_as_root();
+
+// True when this is the Windows build running under Wine.
+bool under_wine();
+
+// Sends Ctrl+C to this process (SIGINT; a console control event on Windows, for which the process
+// gets a console of its own first). Whatever handles it runs at once or, held, later.
+void interrupt_self();
 
 // Windows has no FIFOs in the file system.
 #ifdef _WIN32

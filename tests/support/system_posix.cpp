@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 
 #include "support/system.hpp"
@@ -46,6 +47,10 @@ std::optional<std::string> read_block_unavailable() {
 }
 
 bool running_as_root() { return ::geteuid() == 0; }
+
+bool under_wine() { return false; }
+
+void interrupt_self() { ::raise(SIGINT); }
 
 void make_fifo(const fs::path& path) {
     if (::mkfifo(path.c_str(), 0600) != 0) throw std::system_error(errno, std::generic_category(), "mkfifo");

@@ -50,6 +50,29 @@ std::optional<std::string> read_block_unavailable() { return std::nullopt; }
 
 bool running_as_root() { return false; }
 
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+void interrupt_self() {
+    // A console of this process's own, made once: the one a program started from a terminal may
+    // have (Wine gives one) need not take control events. The standard handles stay as they were.
+    static const bool own_console = [] {
+        const HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE),
+                     err = GetStdHandle(STD_ERROR_HANDLE);
+        FreeConsole();
+        const bool made = AllocConsole();
+        SetStdHandle(STD_INPUT_HANDLE, in);
+        SetStdHandle(STD_OUTPUT_HANDLE, out);
+        SetStdHandle(STD_ERROR_HANDLE, err);
+        return made;
+    }();
+    if (!own_console) throw std::runtime_error("AllocConsole: error " + std::to_string(GetLastError()));
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+        throw std::runtime_error("GenerateConsoleCtrlEvent: error " + std::to_string(GetLastError()));
+}
+
 void make_fifo(const fs::path&) { throw std::logic_error("no FIFOs on Windows"); }
 
 }  // namespace testsupport
