@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Everything the project checks, from a fresh Debian 12 machine: installs what is missing, builds the
-# release preset and runs every test, then the sanitizer build, the Windows cross-build and a short
-# fuzzing run. Stops at the first step that fails.
+# release preset and runs every test, then the sanitizer build, the Windows cross-build with its tests
+# under Wine and a short fuzzing run. Stops at the first step that fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,10 +26,12 @@ if [[ -f scripts/sanitize.sh ]]; then
   bash scripts/sanitize.sh
 fi
 
-if [[ -f scripts/check_windows_build.sh ]]; then
-  step "Windows automation back end, cross-compiled"
-  bash scripts/check_windows_build.sh
-fi
+step "Windows build (mingw-w64) and its tests under Wine"
+windows_start=$SECONDS
+bash scripts/build_windows.sh
+windows_built=$SECONDS
+bash scripts/test_windows.sh
+echo "Windows part: build $((windows_built - windows_start)) s, tests under Wine $((SECONDS - windows_built)) s"
 
 if [[ -f scripts/fuzz.sh ]]; then
   step "Fuzzing (${FUZZ_SECONDS:-60} s per target)"

@@ -32,7 +32,7 @@ void Merger::merge(const std::filesystem::path& output_path, const ProgressCallb
     if (items.empty())
         throw Error(ErrorKind::InvalidValue, "Brak prezentacji do scalenia. Dodaj przynajmniej jedną prezentację.");
     const int n = static_cast<int>(items.size());
-    log::info("Rozpoczynam scalanie " + std::to_string(n) + " elementów do " + output_path.string());
+    log::info("Rozpoczynam scalanie " + std::to_string(n) + " elementów do " + paths::text(output_path));
 
     std::unique_ptr<ooxml::Document> merged;
     try {
@@ -68,7 +68,7 @@ void Merger::merge(const std::filesystem::path& output_path, const ProgressCallb
 
     try {
         merged->save(output_path);
-        log::info("Prezentacja zapisana: " + output_path.string());
+        log::info("Prezentacja zapisana: " + paths::text(output_path));
         if (progress_callback) progress_callback(n, n, "Scalanie zakończone!");
     } catch (const std::exception& e) {
         log::error(std::string("Błąd podczas zapisywania: ") + e.what());

@@ -4,19 +4,18 @@
 #include <system_error>
 
 #include "core/error.hpp"
+#include "ooxml/platform/platform.hpp"
 
 namespace core::paths {
 
 namespace fs = std::filesystem;
 
 fs::path from_utf8(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
+    if (auto problem = ooxml::platform::path_problem(text)) throw Error(ErrorKind::InvalidValue, *problem);
+    return ooxml::platform::from_utf8(text);
 }
 
-std::string text(const fs::path& path) {
-    const std::u8string u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
+std::string text(const fs::path& path) { return ooxml::platform::text(path); }
 
 std::string name(const fs::path& path) { return text(path.filename()); }
 

@@ -7,7 +7,9 @@
 
 namespace core::paths {
 
+// Throws InvalidValue for text that cannot name a file on this system (see platform::path_problem).
 std::filesystem::path from_utf8(std::string_view text);
+// In the system's own form: backslashes on Windows.
 std::string text(const std::filesystem::path& path);
 // The last component.
 std::string name(const std::filesystem::path& path);

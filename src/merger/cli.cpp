@@ -46,6 +46,9 @@ struct Commands {
         // Set first: sub-commands share their parent's formatter.
         app.formatter(formatter);
         app.option_defaults()->group(kOptionsGroup);
+        // Arguments are paths: "/x" is one (//server/share/... on Windows), never an option. Set
+        // before the sub-commands, which copy it.
+        app.allow_windows_style_options(false);
         app.set_help_flag("-h,--help", "Wyświetla tę pomoc i kończy działanie");
         app.set_version_flag("--version", std::string(kProgram) + " " + MERGER_VERSION,
                              "Wyświetla wersję programu i kończy działanie");

@@ -6,12 +6,15 @@
 #include "core/log.hpp"
 #include "merger/cli.hpp"
 #include "merger/interrupt.hpp"
+#include "ooxml/platform/platform.hpp"
 
 int main(int argc, char** argv) {
+    ooxml::platform::prepare_standard_streams();
     core::log::set_threshold(core::log::Level::Info);
     core::log::set_sink({});
     merger::install_interrupt_handler();
 
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // UTF-8 on every platform; on Windows taken from the UTF-16 command line.
+    const std::vector<std::string> args = ooxml::platform::arguments(argc, argv);
     return merger::run(args, std::cout, std::cerr);
 }

@@ -1,17 +1,12 @@
 #include "ooxml/document.hpp"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
+#include <cstdio>
+#include <optional>
 
 #include "ooxml/document_internal.hpp"
 #include "ooxml/output_guard.hpp"
+#include "ooxml/platform/platform.hpp"
 #include "ooxml/source_internal.hpp"
 #include "ooxml/template.hpp"
 #include "ooxml/zip_writer.hpp"
@@ -38,16 +33,6 @@ bool precedes_slide_list(const xmlNode* n) {
 
 bool plain_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
-// Every source package stays open until the output is written (its parts are copied raw then),
-// one descriptor each: a merge of hundreds of decks needs more than the usual soft limit.
-void raise_open_file_limit() {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
 }
 
 }  // namespace
@@ -224,7 +209,9 @@ void Document::remove_last_slide() {
 void Document::begin_source(SourcePresentation& source) { impl_->begin_source(source); }
 
 void Document::Impl::begin_source(SourcePresentation& source) {
-    if (sources.empty()) raise_open_file_limit();
+    // Every source package stays open until the output is written (its parts are copied raw then),
+    // one descriptor each: a merge of hundreds of decks needs more than the usual soft limit.
+    if (sources.empty()) platform::raise_open_file_limit();
     auto copy = std::make_unique<SourceCopy>();
     copy->package = source.impl().package;
     for (const auto& slide : source.impl().slides)
@@ -280,25 +267,19 @@ void Document::save(const std::filesystem::path& output) {
     // Write beside the output, then rename: a failed save leaves an existing output untouched.
     std::filesystem::path dir = output.parent_path();
     if (dir.empty()) dir = ".";
-    std::string temp = (dir / ("." + output.filename().string() + ".tmp-XXXXXX")).string();
-    int fd = mkstemp(temp.data());
-    if (fd < 0) throw PackageError("Nie można utworzyć pliku tymczasowego w " + dir.string() + ": " + std::strerror(errno));
-    set_pending_output(temp.c_str());
-    struct stat st {};
-    if (::stat(output.c_str(), &st) == 0) {
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    ::close(fd);
+    platform::FileError error;
+    std::filesystem::path stem = dir / ".";
+    stem += output.filename();
+    stem += ".tmp-";
+    const platform::TempFile created = platform::create_temp(stem, output, error);
+    if (!created.stream)
+        throw PackageError("Nie można utworzyć pliku tymczasowego w " + platform::text(dir) + ": " + error.text);
+    const std::filesystem::path& temp = created.path;
+    set_pending_output(&temp);
+    std::fclose(created.stream);
 
     // An interrupt during the close would leave libzip's own temporary file behind; hold it until done.
-    sigset_t block, previous;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigprocmask(SIG_SETMASK, nullptr, &previous);
+    std::optional<platform::InterruptHold> hold;
     try {
         ZipWriter zip(temp);
         zip.add_buffer("[Content_Types].xml", content_types_xml);
@@ -318,21 +299,19 @@ void Document::save(const std::filesystem::path& output) {
             else if (!p.file.empty()) zip.add_file(p.name.entry(), p.file);
             else zip.add_buffer(p.name.entry(), p.data);
         }
-        sigprocmask(SIG_BLOCK, &block, &previous);
+        hold.emplace();
         zip.close();
         // A Ctrl+C held back while the archive was written still cancels the merge: the new file
-        // is dropped and the old output kept; the handler runs once the signal is let through.
-        sigset_t pending;
-        if (sigpending(&pending) == 0 && sigismember(&pending, SIGINT))
-            throw PackageError("Zapis przerwany przez użytkownika: " + output.string());
-        if (std::rename(temp.c_str(), output.c_str()) != 0)
-            throw PackageError("Nie można zapisać pliku " + output.string() + ": " + std::strerror(errno));
+        // is dropped and the old output kept; the handler runs once the hold ends.
+        if (hold->interrupted()) throw PackageError("Zapis przerwany przez użytkownika: " + platform::text(output));
+        if (!platform::replace(temp, output, error))
+            throw PackageError("Nie można zapisać pliku " + platform::text(output) + ": " + error.text);
         set_pending_output(nullptr);
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        hold.reset();
     } catch (...) {
-        ::unlink(temp.c_str());
+        platform::remove_file(temp);
         set_pending_output(nullptr);
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        hold.reset();
         throw;
     }
 }

@@ -1,6 +1,7 @@
 #include "ooxml/package.hpp"
 
 #include "ooxml/package_error.hpp"
+#include "ooxml/platform/platform.hpp"
 
 namespace ooxml {
 
@@ -8,10 +9,12 @@ std::unique_ptr<Package> Package::open(const std::filesystem::path& path) {
     auto pkg = std::make_unique<Package>();
     pkg->zip_ = ZipReader::open(path);
     const ZipReader::Entry* ct = pkg->zip_->find(PartName::from_entry("[Content_Types].xml"));
-    if (!ct) throw PackageError("Brak części [Content_Types].xml - to nie jest pakiet Office Open XML: " + path.string());
+    if (!ct) throw PackageError("Brak części [Content_Types].xml - to nie jest pakiet Office Open XML: " + platform::text(path));
     pkg->content_types_ = ContentTypes::parse(pkg->zip_->read(*ct, kMaxXmlPartBytes));
     return pkg;
 }
+
+std::string Package::describe(const PartName& part) const { return part.str() + " (" + platform::text(path()) + ")"; }
 
 const Relationships& Package::rels(const PartName& part) const {
     PartName rels_part = part.rels_part();

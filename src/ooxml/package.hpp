@@ -35,7 +35,7 @@ public:
     xml::DocPtr read_xml(const PartName& part) const;
 
     // A short description of where a part lives, for error texts.
-    std::string describe(const PartName& part) const { return part.str() + " (" + path().string() + ")"; }
+    std::string describe(const PartName& part) const;
 
 private:
     std::unique_ptr<ZipReader> zip_;

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "ooxml/document_internal.hpp"
+#include "ooxml/platform/platform.hpp"
 
 namespace ooxml {
 
@@ -243,8 +244,8 @@ void Slide::add_picture(const std::filesystem::path& image, Rect rect) {
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(image), ec);
     if (ec || !std::filesystem::is_regular_file(canonical, ec))
-        throw PackageError("Nie można odczytać obrazu: " + image.string());
-    if (::access(canonical.c_str(), R_OK) != 0) throw PackageError("Brak uprawnień do odczytu obrazu: " + image.string());
+        throw PackageError("Nie można odczytać obrazu: " + platform::text(image));
+    if (!platform::readable(canonical)) throw PackageError("Brak uprawnień do odczytu obrazu: " + platform::text(image));
 
     PartName media;
     if (auto it = d.pictures_by_path.find(canonical.string()); it != d.pictures_by_path.end()) {
@@ -252,7 +253,7 @@ void Slide::add_picture(const std::filesystem::path& image, Rect rect) {
     } else {
         auto kind = sniff_image(canonical);
         if (!kind)
-            throw PackageError("Plik nie jest obrazem w obsługiwanym formacie (JPEG, PNG, BMP, GIF): " + image.string());
+            throw PackageError("Plik nie jest obrazem w obsługiwanym formacie (JPEG, PNG, BMP, GIF): " + platform::text(image));
         media = d.allocate_name("/ppt/media/", "image", kind->extension);
         OutputPart part;
         part.name = media;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ooxml/platform/platform.hpp"
 #include "ooxml/source_internal.hpp"
 
 namespace ooxml {
@@ -57,12 +58,12 @@ std::unique_ptr<SourcePresentation> SourcePresentation::open(const std::filesyst
     const Relationship* main = pkg.rels(PartName()).find_type(kOfficeDocument);
     if (!main || main->external)
         throw PackageError("Pakiet nie wskazuje części głównej prezentacji (brak relacji officeDocument): " +
-                           path.string());
+                           platform::text(path));
     // The package root has no part name of its own to show, so this one gets its own text.
     auto main_part = resolve_target(PartName(), main->target);
     if (!main_part || !pkg.has_part(*main_part))
         throw PackageError("Pakiet nie zawiera części głównej prezentacji " + (main_part ? main_part->str() : main->target) +
-                           ": " + path.string());
+                           ": " + platform::text(path));
     impl->presentation = *main_part;
     auto doc = pkg.read_xml(impl->presentation);
     xmlNode* root = xmlDocGetRootElement(doc.get());

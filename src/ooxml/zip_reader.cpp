@@ -1,14 +1,10 @@
 #include "ooxml/zip_reader.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "ooxml/package_error.hpp"
+#include "ooxml/platform/platform.hpp"
 
 namespace ooxml {
 
@@ -22,7 +18,7 @@ using ZipFilePtr = std::unique_ptr<zip_file_t, FileCloser>;
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
 
 PackageError open_error(const std::filesystem::path& path, int code) {
-    const std::string file = path.string();
+    const std::string file = platform::text(path);
     switch (code) {
         case ZIP_ER_NOZIP: return PackageError("Plik nie jest archiwum ZIP (pakietem PPTX): " + file);
         case ZIP_ER_INCONS: return PackageError("Archiwum ZIP jest uszkodzone lub niekompletne: " + file);
@@ -40,39 +36,26 @@ PackageError open_error(const std::filesystem::path& path, int code) {
 }  // namespace
 
 std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path) {
-    const std::string file = path.string();
-    // O_NONBLOCK: opening a FIFO (or a terminal) would otherwise wait forever for the other end; such
-    // files are refused below as not regular, and on a regular file the flag changes nothing.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        int e = errno;
-        if (e == EACCES || e == EPERM)
-            throw PackageError("Brak uprawnień do odczytu pliku: " + file, PackageError::Reason::AccessDenied);
-        if (e == ENOENT) throw PackageError("Plik nie istnieje: " + file);
-        throw PackageError("Nie można otworzyć pliku " + file + ": " + std::strerror(e));
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw PackageError("To nie jest zwykły plik: " + file);
-    }
-    if (st.st_size == 0) {
-        ::close(fd);
-        throw PackageError("Plik jest pusty (0 bajtów): " + file);
-    }
+    const std::string file = platform::text(path);
+    platform::InputFile input = platform::InputFile::open(path);
+    const auto refuse = [&](const platform::FileError& error, const std::string& doing) {
+        switch (error.fault) {
+            case platform::Fault::AccessDenied:
+                return PackageError("Brak uprawnień do odczytu pliku: " + file, PackageError::Reason::AccessDenied);
+            case platform::Fault::NotFound: return PackageError("Plik nie istnieje: " + file);
+            case platform::Fault::NotRegular: return PackageError("To nie jest zwykły plik: " + file);
+            case platform::Fault::Other: break;
+        }
+        return PackageError(doing + file + ": " + error.text);
+    };
+    if (!input.ok()) throw refuse(input.error(), "Nie można otworzyć pliku ");
+    if (input.size() == 0) throw PackageError("Plik jest pusty (0 bajtów): " + file);
     unsigned char head[8] = {};
-    ssize_t got = pread(fd, head, sizeof head, 0);
-    if (got < 0) {
-        int e = errno;
-        ::close(fd);
-        if (e == EACCES || e == EPERM)
-            throw PackageError("Brak uprawnień do odczytu pliku: " + file, PackageError::Reason::AccessDenied);
-        throw PackageError("Nie można odczytać pliku " + file + ": " + std::strerror(e));
-    }
+    const std::int64_t got = input.read_at(head, sizeof head, 0);
+    if (got < 0) throw refuse(input.error(), "Nie można odczytać pliku ");
     // Office writes password-protected documents as OLE compound files, not as ZIP packages.
     static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (got == 8 && std::memcmp(head, kOle, 8) == 0) {
-        ::close(fd);
         throw PackageError(
             "Prezentacja jest zaszyfrowana (chroniona hasłem) albo zapisana w starym formacie PowerPoint 97-2003: " +
             file);
@@ -88,12 +71,8 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path) {
     // steps and seeks before each, which on the stream's default 4 KB buffer costs a seek and a
     // read system call per step; media of hundreds of MB made that most of a merge's time.
     std::unique_ptr<ZipReader> reader(new ZipReader());
-    FILE* stream = fdopen(fd, "rb");
-    if (!stream) {
-        int e = errno;
-        ::close(fd);
-        throw PackageError("Nie można otworzyć pliku " + file + ": " + std::strerror(e));
-    }
+    FILE* stream = input.into_stream();
+    if (!stream) throw PackageError("Nie można otworzyć pliku " + file + ": " + input.error().text);
     reader->stream_buffer_ = std::make_unique<char[]>(kStreamBuffer);
     setvbuf(stream, reader->stream_buffer_.get(), _IOFBF, kStreamBuffer);
     zip_error_t error;
@@ -151,7 +130,7 @@ const ZipReader::Entry* ZipReader::find(const PartName& part) const {
 }
 
 std::string ZipReader::read(const Entry& entry, std::uint64_t cap) const {
-    const std::string what = entry.part.str() + " (" + path_.string() + ")";
+    const std::string what = entry.part.str() + " (" + platform::text(path_) + ")";
     if (entry.encrypted) throw PackageError("Część " + what + " jest zaszyfrowana");
     if (entry.size > cap)
         throw PackageError("Część " + what + " jest zbyt duża (ponad " + mib(cap) + " MB po rozpakowaniu)");
@@ -173,7 +152,7 @@ std::string ZipReader::read(const Entry& entry, std::uint64_t cap) const {
 }
 
 void ZipReader::verify(const Entry& entry) const {
-    const std::string what = entry.part.str() + " (" + path_.string() + ")";
+    const std::string what = entry.part.str() + " (" + platform::text(path_) + ")";
     if (entry.encrypted) throw PackageError("Część " + what + " jest zaszyfrowana");
     ZipFilePtr f(zip_fopen_index(zip_, entry.index, 0));
     if (!f) throw PackageError("Nie można odczytać części " + what + ": " + zip_strerror(zip_));

@@ -1,8 +1,5 @@
 #include "ooxml/zip_writer.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +10,13 @@
 #endif
 
 #include "ooxml/package_error.hpp"
+#include "ooxml/platform/platform.hpp"
 
 namespace ooxml {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // libzip deflates at zlib's level 9 unless told otherwise; on slide XML that buys well under 1% of
 // size for more time than zlib's default level 6.
@@ -59,12 +59,11 @@ public:
             case ZIP_SOURCE_SEEK_WRITE: {
                 auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &self->error_);
                 if (!args) return -1;
-                if (fseeko(self->out_, static_cast<off_t>(args->offset), args->whence) != 0)
-                    return self->fail(ZIP_ER_SEEK, errno);
+                if (platform::seek(self->out_, args->offset, args->whence) != 0) return self->fail(ZIP_ER_SEEK, errno);
                 return 0;
             }
             case ZIP_SOURCE_TELL_WRITE: {
-                off_t at = ftello(self->out_);
+                const std::int64_t at = platform::tell(self->out_);
                 return at < 0 ? self->fail(ZIP_ER_TELL, errno) : static_cast<zip_int64_t>(at);
             }
             case ZIP_SOURCE_COMMIT_WRITE: return self->commit();
@@ -86,28 +85,12 @@ private:
 
     zip_int64_t begin() {
         discard();
-        temp_ = target_.string() + ".XXXXXX";
-        int fd = mkstemp(temp_.data());
-        if (fd < 0) {
-            temp_.clear();
-            return fail(ZIP_ER_TMPOPEN, errno);
-        }
         // The file replaces the target: it keeps the target's permissions, or gets the usual ones.
-        struct stat st {};
-        if (::stat(target_.c_str(), &st) == 0) {
-            fchmod(fd, st.st_mode & 07777);
-        } else {
-            mode_t mask = umask(0);
-            umask(mask);
-            fchmod(fd, 0666 & ~mask);
-        }
-        out_ = fdopen(fd, "w+b");
-        if (!out_) {
-            int e = errno;
-            ::close(fd);
-            discard();
-            return fail(ZIP_ER_TMPOPEN, e);
-        }
+        platform::FileError error;
+        platform::TempFile temp = platform::create_temp(target_.native() + fs::path::string_type(1, '.'), target_, error);
+        if (!temp.stream) return fail(ZIP_ER_TMPOPEN, error.code);
+        temp_ = std::move(temp.path);
+        out_ = temp.stream;
         if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
         setvbuf(out_, buffer_.get(), _IOFBF, kBuffer);
         return 0;
@@ -126,10 +109,10 @@ private:
             discard();
             return fail(ZIP_ER_WRITE, e);
         }
-        if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-            e = errno;
+        platform::FileError error;
+        if (!platform::replace(temp_, target_, error)) {
             discard();
-            return fail(ZIP_ER_RENAME, e);
+            return fail(ZIP_ER_RENAME, error.code);
         }
         temp_.clear();
         return 0;
@@ -139,12 +122,12 @@ private:
     void discard() {
         if (out_) std::fclose(out_);
         out_ = nullptr;
-        if (!temp_.empty()) ::unlink(temp_.c_str());
+        if (!temp_.empty()) platform::remove_file(temp_);
         temp_.clear();
     }
 
-    std::filesystem::path target_;
-    std::string temp_;
+    fs::path target_;
+    fs::path temp_;
     FILE* out_ = nullptr;
     std::unique_ptr<char[]> buffer_;  // the stream's buffer; the stream is closed before it goes
     zip_error_t error_;
@@ -163,7 +146,7 @@ ZipWriter::ZipWriter(const std::filesystem::path& file) : file_(file) {
         else delete output;
         std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw PackageError("Nie można utworzyć pliku " + file.string() + ": " + text);
+        throw PackageError("Nie można utworzyć pliku " + platform::text(file) + ": " + text);
     }
     zip_error_fini(&error);
 }
@@ -173,11 +156,11 @@ ZipWriter::~ZipWriter() {
 }
 
 void ZipWriter::add(const std::string& name, zip_source_t* source, zip_int32_t method) {
-    if (!source) throw PackageError("Nie można dodać " + name + " do " + file_.string() + ": " + zip_strerror(zip_));
+    if (!source) throw PackageError("Nie można dodać " + name + " do " + platform::text(file_) + ": " + zip_strerror(zip_));
     zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);  // the archive owns a source only once it was added
-        throw PackageError("Nie można dodać " + name + " do " + file_.string() + ": " + zip_strerror(zip_));
+        throw PackageError("Nie można dodać " + name + " do " + platform::text(file_) + ": " + zip_strerror(zip_));
     }
     const zip_uint32_t level = method == ZIP_CM_DEFLATE ? kDeflateLevel : 0;
     if (zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), method, level) != 0)
@@ -194,7 +177,7 @@ void ZipWriter::add_raw(const std::string& name, const ZipReader& source, const 
 }
 
 void ZipWriter::add_file(const std::string& name, const std::filesystem::path& file) {
-    add(name, zip_source_file(zip_, file.c_str(), 0, -1), ZIP_CM_DEFLATE);
+    add(name, platform::zip_source_for_file(zip_, file), ZIP_CM_DEFLATE);
 }
 
 void ZipWriter::close() {
@@ -210,7 +193,7 @@ void ZipWriter::close() {
         std::string text = zip_strerror(zip_);
         zip_discard(zip_);
         zip_ = nullptr;
-        throw PackageError("Nie można zapisać pliku " + file_.string() + ": " + text);
+        throw PackageError("Nie można zapisać pliku " + platform::text(file_) + ": " + text);
     }
     zip_ = nullptr;
 }

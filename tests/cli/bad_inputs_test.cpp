@@ -1,8 +1,6 @@
 // Hostile and broken input through the built program: every bad file goes through validate, info
 // and merge under a memory cap and a time limit, and must be answered with one JSON object and the
 // right status, never a crash, a hang, a read outside the package or a changed file.
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
@@ -12,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cli_test_support.hpp"
 #include "hostile_support.hpp"
 #include "support/comment_fixtures.hpp"
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
+#include "support/system.hpp"
 
 namespace {
 
@@ -67,7 +67,7 @@ struct Scene {
 // Every entry of a ZIP archive, inflated and joined, to look for text that must not be there.
 std::string all_entries(const fs::path& file) {
     int err = 0;
-    zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(file.string().c_str(), ZIP_RDONLY, &err);
     if (!za) return testsupport::read_file(file);
     std::string all;
     for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
@@ -331,7 +331,12 @@ std::vector<BadDeck> bad_decks() {
     cases.push_back({"directory named .pptx", [](Scene& s) { fs::create_directory(s.bad); }, Found::AtOpening,
                      {"To nie jest zwykły plik", "Is a directory"}, {}, "Nie można odczytać informacji o pliku: "});
     // Opening a FIFO for reading waits for a writer that never comes.
-    cases.push_back({"FIFO named .pptx", [](Scene& s) { ASSERT_EQ(::mkfifo(s.bad.c_str(), 0600), 0); }, Found::AtOpening,
+    cases.push_back({"FIFO named .pptx",
+                     [](Scene& s) {
+                         if (!testsupport::kHasFifos) GTEST_SKIP() << "no FIFOs in this file system";
+                         testsupport::make_fifo(s.bad);
+                     },
+                     Found::AtOpening,
                      {"To nie jest zwykły plik", "Operation not supported"}, {}, "Nie można odczytać informacji o pliku: "});
     cases.push_back({"no [Content_Types].xml",
                      [](Scene& s) { write_entries(s.bad, without(testsupport::minimal_deck_entries({}), "[Content_Types].xml")); },
@@ -734,7 +739,7 @@ TEST_P(BadDeckTest, AnsweredByEveryCommandWithinBounds) {
     const BadDeck& c = GetParam();
     Scene s;
     c.make(s);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     s.write_config_for_bad(c.keep_source);
     const hostile::Snapshot before = hostile::snapshot(s.dir.path());
     const std::string bad = s.bad.string();
@@ -829,7 +834,7 @@ struct BadConfig {
 };
 
 std::string entries_json(const Scene& s, const std::string& extra) {
-    return R"({"items": [{"type": "presentation", "path": ")" + s.good.string() +
+    return R"({"items": [{"type": "presentation", "path": ")" + clitest::json_escaped(s.good.string()) +
            R"(", "slides": 1, "order": 0})" + extra + "]}";
 }
 
@@ -850,7 +855,7 @@ std::vector<BadConfig> bad_configs() {
          "Klucz 'items' konfiguracji musi być listą, a jest: tekst"},
         {"an entry not an object", [](Scene& s) { return entries_json(s, ", 7"); },
          "Wpis items[1] konfiguracji musi być obiektem, a jest: liczba"},
-        {"slides as text", [](Scene& s) { return entries_json(s, R"(, {"type": "presentation", "path": ")" + s.good.string() + R"(", "slides": "3", "order": 1})"); },
+        {"slides as text", [](Scene& s) { return entries_json(s, R"(, {"type": "presentation", "path": ")" + clitest::json_escaped(s.good.string()) + R"(", "slides": "3", "order": 1})"); },
          "Nieprawidłowa wartość 'slides': oczekiwano liczby całkowitej"},
         {"order out of range", [](Scene& s) { return entries_json(s, R"(, {"type": "divider", "dividerType": "empty", "order": 1e300})"); },
          "Nieprawidłowa wartość 'order': oczekiwano liczby całkowitej"},
@@ -860,14 +865,14 @@ std::vector<BadConfig> bad_configs() {
          [](Scene& s) {
              testsupport::write_file(s.dir / "obraz.png", "<html>to nie jest obraz</html>");
              return entries_json(s, R"(, {"type": "divider", "dividerType": "image", "imagePath": ")" +
-                                        (s.dir / "obraz.png").string() + R"(", "order": 1})");
+                                        clitest::json_escaped((s.dir / "obraz.png").string()) + R"(", "order": 1})");
          },
          "Błąd podczas przetwarzania elementu 1: Plik nie jest obrazem w obsługiwanym formacie (JPEG, PNG, BMP, GIF): ", true},
         {"picture divider that is a folder",
          [](Scene& s) {
              fs::create_directory(s.dir / "folder.png");
              return entries_json(s, R"(, {"type": "divider", "dividerType": "image", "imagePath": ")" +
-                                        (s.dir / "folder.png").string() + R"(", "order": 1})");
+                                        clitest::json_escaped((s.dir / "folder.png").string()) + R"(", "order": 1})");
          },
          "Błąd podczas przetwarzania elementu 1: Nie można odczytać obrazu: ", true},
     };
@@ -918,20 +923,21 @@ TEST(LongQueueTest, FiveThousandDividersEndWithinBounds) {
 
 // --- a file the system refuses to read ------------------------------------------------------------
 
+// On Windows the file is held open without sharing by this test, as PowerPoint holds an open deck.
 TEST(UnreadableFileTest, RefusedAsAccessDeniedByEveryCommand) {
     Scene s;
     testsupport::write_minimal_deck(s.bad);
-    ASSERT_EQ(::chmod(s.bad.c_str(), 0), 0);
     s.write_config_for_bad();
+    const testsupport::ReadBlock block(s.bad);
 
     hostile::Bounds bounds;
-    if (::geteuid() == 0) {
+    if (testsupport::running_as_root()) {
         // Root reads anything: the program runs as nobody, who reaches the folder but not the file
         // and may write the output beside it.
         bounds.uid = 65534;
         fs::permissions(s.dir.path(), fs::perms::all);
         for (const auto& f : {s.good, s.config, s.output}) fs::permissions(f, fs::perms::all);
-    } else if (::access(s.bad.c_str(), R_OK) == 0) {
+    } else if (ooxml::platform::readable(s.bad)) {
         GTEST_SKIP() << "this user reads files without read permission; cannot make an unreadable file";
     }
     const hostile::Snapshot before = hostile::snapshot(s.dir.path());

@@ -2,8 +2,10 @@
 // Helpers of the command-line tests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "ooxml/platform/platform.hpp"
 #include "support/run_binary.hpp"
 
 namespace clitest {
@@ -16,6 +18,25 @@ inline bool starts_with(const std::string& text, const std::string& prefix) { re
 
 inline bool ends_with(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Text as it stands inside a JSON string of the program's output, for texts that are ASCII apart from
+// what the test escapes itself: backslashes (the separators of Windows paths) and quotes.
+inline std::string json_escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A path named by UTF-8 text (std::filesystem reads a plain string in the code page on Windows).
+inline std::filesystem::path utf8_path(const std::string& text) { return ooxml::platform::from_utf8(text); }
+
+// The path's text with the system's separator at its end, for building expected texts.
+inline std::string folder_text(const std::filesystem::path& folder) {
+    return ooxml::platform::text(folder) + std::string(1, static_cast<char>(std::filesystem::path::preferred_separator));
 }
 
 // Standard output of a command: pure ASCII, lines ending in a single line feed.

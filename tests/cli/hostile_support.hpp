@@ -2,19 +2,11 @@
 // Helpers of the hostile-input tests: running the program under a memory cap and a time limit
 // (optionally as another user), hand-made ZIP archives whose headers may lie, and a ZIP bomb built
 // without ever holding what it inflates to.
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -27,8 +19,10 @@
 #include <vector>
 
 #include "core/dictionary.hpp"
+#include "ooxml/platform/platform.hpp"
 #include "support/fixtures.hpp"
 #include "support/run_binary.hpp"
+#include "support/system.hpp"
 
 // AddressSanitizer reserves terabytes of address space for its shadow memory, so a cap on the
 // address space (RLIMIT_AS) stops the program before main(); sanitized builds run without the cap.
@@ -55,109 +49,31 @@ inline constexpr bool kMemoryCapApplies = true;
 inline constexpr std::chrono::seconds kTimeLimit{30};
 #endif
 
+// Wine runs the Windows build several times slower than Linux runs the Linux one: a merge of 5,000
+// dividers takes 1.5 s on Linux and over 30 s under Wine on the same machine.
+inline std::chrono::milliseconds time_limit() { return testsupport::under_wine() ? kTimeLimit * 4 : kTimeLimit; }
+
 struct Bounds {
     std::uint64_t memory = kMemoryCap;
-    std::chrono::milliseconds time = kTimeLimit;
-    std::optional<uid_t> uid;  // run as this user (and its group), needs root
-    // Largest file the child may write (RLIMIT_FSIZE), to make a write fail as on a full disk.
-    std::optional<rlim_t> file_size;
+    std::chrono::milliseconds time = time_limit();
+    std::optional<unsigned> uid;  // run as this user (and its group), needs root (POSIX only)
+    // Largest file the child may write, to make a write fail as on a full disk (POSIX only).
+    std::optional<std::uint64_t> file_size;
 };
 
-struct Result : testsupport::ProcessResult {
-    bool timed_out = false;  // killed by the test at the time limit
-    double seconds = 0.0;
-};
-
-// Exit status of the child when it could not take the other user's identity.
-inline constexpr int kCannotSwitchUser = 125;
+using Result = testsupport::BoundedResult;
+using testsupport::kCannotSwitchUser;
 
 // Runs the built program with `args` under `bounds`. `watch`, when given, is called with the child's
-// pid and standard output so far each time more output arrives (to signal the child at a given point).
+// process id and standard output so far each time more output arrives (to stop the child at a given point).
 inline Result run_bounded(const std::vector<std::string>& args, const Bounds& bounds = {},
-                          const std::function<void(pid_t, const std::string&)>& watch = {}) {
-    std::vector<std::string> storage;
-    storage.push_back(MERGER_BINARY);
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int out_pipe[2], err_pipe[2];
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-        // Only async-signal-safe calls from here to exec.
-        int in = ::open("/dev/null", O_RDONLY);
-        if (in >= 0) ::dup2(in, STDIN_FILENO);
-        ::dup2(out_pipe[1], STDOUT_FILENO);
-        ::dup2(err_pipe[1], STDERR_FILENO);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGINT, SIG_DFL);
-        struct rlimit no_core = {0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
-        if (kMemoryCapApplies && bounds.memory > 0) {
-            struct rlimit cap = {bounds.memory, bounds.memory};
-            ::setrlimit(RLIMIT_AS, &cap);
-        }
-        if (bounds.file_size) {
-            // Past the limit write() fails with EFBIG instead of the signal ending the process.
-            ::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {*bounds.file_size, *bounds.file_size};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (bounds.uid) {
-            const gid_t gid = static_cast<gid_t>(*bounds.uid);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-                ::setresuid(*bounds.uid, *bounds.uid, *bounds.uid) != 0) {
-                static const char text[] = "cannot switch user\n";
-                [[maybe_unused]] auto n = ::write(STDERR_FILENO, text, sizeof text - 1);
-                ::_exit(kCannotSwitchUser);
-            }
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
-
-    Result result;
-    const auto deadline = start + bounds.time;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open_count = 2;
-    char buffer[65536];
-    while (open_count > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            if (!result.timed_out) ::kill(pid, SIGKILL);
-            result.timed_out = true;
-        }
-        const int ready = ::poll(fds, 2, result.timed_out ? 1000 : static_cast<int>(std::min<long long>(left.count(), 1000)));
-        if (ready < 0 && errno != EINTR) break;
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || fds[k].revents == 0) continue;
-            const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[k]->append(buffer, static_cast<std::size_t>(n));
-                if (k == 0 && watch) watch(pid, result.out);
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[k].fd);
-                fds[k].fd = -1;
-                --open_count;
-            }
-        }
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    return result;
+                          const std::function<void(testsupport::ProcessId, const std::string&)>& watch = {}) {
+    testsupport::Limits limits;
+    limits.memory = kMemoryCapApplies ? bounds.memory : 0;
+    limits.time = bounds.time;
+    limits.uid = bounds.uid;
+    limits.file_size = bounds.file_size;
+    return testsupport::run_bounded(testsupport::merger_binary(), args, limits, watch);
 }
 
 // The program ended by itself, in time, without a signal.
@@ -217,7 +133,7 @@ inline Snapshot snapshot(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
         if (e.is_directory()) s[name] = "<dir>";
-        else if (e.is_regular_file()) s[name] = ::access(e.path().c_str(), R_OK) == 0 ? testsupport::read_file(e.path()) : "<unreadable>";
+        else if (e.is_regular_file()) s[name] = ooxml::platform::readable(e.path()) ? testsupport::read_file(e.path()) : "<unreadable>";
         else s[name] = "<other>";
     }
     return s;

@@ -1,13 +1,13 @@
 // The merge command: configuration errors through the built program, progress percentages, Ctrl+C.
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,6 +17,7 @@
 #include "merger/commands.hpp"
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
+#include "support/system.hpp"
 
 namespace {
 
@@ -68,7 +69,7 @@ void expect_failure_line(const testsupport::ProcessResult& r, const std::string&
 TEST(MergeCommandTest, MissingConfigurationIsAMissingFile) {
     MergeRun m;
     const auto r = run_merger({"merge", m.config.string(), m.output.string()});
-    expect_failure_line(r, "Nie znaleziono pliku: Plik konfiguracji nie istnieje: " + m.config.string());
+    expect_failure_line(r, "Nie znaleziono pliku: Plik konfiguracji nie istnieje: " + clitest::json_escaped(m.config.string()));
     EXPECT_TRUE(contains(r.err, "ERROR: Nie znaleziono pliku: Plik konfiguracji nie istnieje: " + m.config.string()))
         << r.err;
     EXPECT_FALSE(fs::exists(m.output));
@@ -97,7 +98,7 @@ TEST(MergeCommandTest, EmptyFileIsASyntaxError) {
 TEST(MergeCommandTest, ConfigurationThatIsNotUtf8) {
     MergeRun m;
     const auto r = m.run("{\"items\": [{\"type\": \"divider\", \"text\": \"B\xB3\xB9" "d\"}]}");
-    expect_failure_line(r, "Plik konfiguracji nie jest poprawnym UTF-8: " + m.config.string());
+    expect_failure_line(r, "Plik konfiguracji nie jest poprawnym UTF-8: " + clitest::json_escaped(m.config.string()));
     EXPECT_TRUE(contains(r.err, "ERROR: Błąd podczas scalania: Plik konfiguracji nie jest poprawnym UTF-8: ")) << r.err;
 }
 
@@ -133,9 +134,10 @@ TEST(MergeCommandTest, WrongShapesFailWithADescription) {
 
 TEST(MergeCommandTest, ItemFailuresByKind) {
     MergeRun m;
-    const std::string missing_deck = (m.dir / "brak.pptx").string();
-    const std::string missing_picture = (m.dir / "brak.png").string();
-    const std::string deck = m.deck("a.pptx");
+    // As they stand in the JSON of the configuration and of the result.
+    const std::string missing_deck = clitest::json_escaped((m.dir / "brak.pptx").string());
+    const std::string missing_picture = clitest::json_escaped((m.dir / "brak.png").string());
+    const std::string deck = clitest::json_escaped(m.deck("a.pptx"));
     struct Case {
         std::string config;
         std::string error;  // escaped
@@ -183,7 +185,7 @@ TEST(MergeCommandTest, NothingToMergeFallsBackToTheFileEngineAndFails) {
 }
 
 std::string presentation_entry(const std::string& path, int slides, int order) {
-    return R"({"type": "presentation", "path": ")" + path + R"(", "slides": )" + std::to_string(slides) +
+    return R"({"type": "presentation", "path": ")" + clitest::json_escaped(path) + R"(", "slides": )" + std::to_string(slides) +
            R"(, "order": )" + std::to_string(order) + "}";
 }
 
@@ -208,7 +210,8 @@ TEST(MergeCommandTest, FileEngineMergeStreamsProgressThenSuccess) {
                          R"(, {"type": "divider", "dividerType": "empty", "backgroundColor": "000000", "order": 3}]})");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "PROGRESS:0\nPROGRESS:25\nPROGRESS:50\nPROGRESS:75\nPROGRESS:100\n"
-                     "SUCCESS:{\"success\": true, \"output\": \"" + m.output.string() + "\", \"total_slides\": 5}\n");
+                     "SUCCESS:{\"success\": true, \"output\": \"" + clitest::json_escaped(m.output.string()) +
+                     "\", \"total_slides\": 5}\n");
     EXPECT_TRUE(fs::exists(m.output));
     EXPECT_TRUE(in_order(r.err, {
                                     "INFO: Wczytano konfigurację: 4 elementów\n",
@@ -243,7 +246,7 @@ TEST(MergeCommandTest, TotalSlidesTrustsTheConfigurationAndSkipsUnknownTypes) {
     const std::string a = m.deck("a.pptx", 1);
     const std::string b = m.deck("b.pptx", 2);
     const std::string c = m.deck("c.pptx", 1);
-    const fs::path output = m.dir / "wynik łączny.pptx";
+    const fs::path output = m.dir.path() / clitest::utf8_path("wynik łączny.pptx");
     testsupport::write_file(m.config, R"({"items": [)" + presentation_entry(a, 10, 4) +
                                           R"(, {"type": "divider", "dividerType": "empty", "order": 9}, )" +
                                           presentation_entry(b, 5, 0) + R"(, {"type": "notatka", "order": 1}, )" +
@@ -251,7 +254,7 @@ TEST(MergeCommandTest, TotalSlidesTrustsTheConfigurationAndSkipsUnknownTypes) {
                                           presentation_entry(c, 7, 3) + "]}");
     const auto r = run_merger({"merge", m.config.string(), output.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    const std::string escaped_output = m.dir.path().string() + "/wynik \\u0142\\u0105czny.pptx";
+    const std::string escaped_output = clitest::json_escaped(clitest::folder_text(m.dir.path())) + "wynik \\u0142\\u0105czny.pptx";
     EXPECT_EQ(r.out, "PROGRESS:0\nPROGRESS:20\nPROGRESS:40\nPROGRESS:60\nPROGRESS:80\nPROGRESS:100\n"
                      "SUCCESS:{\"success\": true, \"output\": \"" + escaped_output + "\", \"total_slides\": 24}\n");
     EXPECT_TRUE(fs::exists(output));
@@ -275,19 +278,22 @@ TEST(MergeCommandTest, ProgressLinesStayBeforeTheErrorOfAFailingItem) {
 // opens for writing but never writes to, so the program is surely inside the handler when the
 // signal arrives.
 TEST(MergeCommandTest, InterruptEndsWithStatus130AndNothingOnStdout) {
+    if (!testsupport::kHasFifos)
+        GTEST_SKIP() << "waits on a FIFO, which Windows has not; StoppedMergeTest sends Ctrl+C there";
+#ifndef _WIN32
     TempDir dir;
     const fs::path fifo = dir / "config.json";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::make_fifo(fifo);
 
     int writer = -1;
-    const auto r = run_merger({"merge", fifo.string(), (dir / "out.pptx").string()}, [&](pid_t pid) {
+    const auto r = run_merger({"merge", fifo.string(), (dir / "out.pptx").string()}, [&](testsupport::ProcessId pid) {
         // Succeeds only once the program has opened the FIFO for reading.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
             writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ::kill(pid, SIGINT);
+        testsupport::stop_process(pid, testsupport::Stop::Interrupt);
     });
     if (writer >= 0) ::close(writer);
     ASSERT_GE(writer, 0) << "the program never opened its configuration";
@@ -296,6 +302,7 @@ TEST(MergeCommandTest, InterruptEndsWithStatus130AndNothingOnStdout) {
     EXPECT_EQ(r.exit_code, 130);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "INFO: Przerwano przez użytkownika\n");
+#endif
 }
 
 }  // namespace
@@ -313,7 +320,7 @@ TEST(MergeCommandTest, ProgressOfLongQueuesIsTruncatedAfterTheDivision) {
         ASSERT_EQ(r.exit_code, 0) << r.err;
         std::string expected;
         for (int i = 0; i < n; ++i) expected += "PROGRESS:" + std::to_string(merger::progress_percent(i, n)) + "\n";
-        expected += "PROGRESS:100\nSUCCESS:{\"success\": true, \"output\": \"" + m.output.string() +
+        expected += "PROGRESS:100\nSUCCESS:{\"success\": true, \"output\": \"" + clitest::json_escaped(m.output.string()) +
                     "\", \"total_slides\": " + std::to_string(n) + "}\n";
         EXPECT_EQ(r.out, expected);
         // The figures the front end was promised: item 29 of 50 at 57; items 29, 57 and 58 of 100 at 28, 56, 57.
@@ -330,7 +337,8 @@ TEST(MergeCommandTest, OutputIntoAMissingFolderFailsAfterTheItems) {
     MergeRun m;
     const std::string a = m.deck("a.pptx");
     const auto missing = m.dir / "brak" / "out.pptx";
-    testsupport::write_file(m.config, R"({"items": [{"type": "presentation", "path": ")" + a + R"(", "slides": 1, "order": 0}]})");
+    testsupport::write_file(m.config, R"({"items": [{"type": "presentation", "path": ")" + clitest::json_escaped(a) +
+                                          R"(", "slides": 1, "order": 0}]})");
     const auto r = run_merger({"merge", m.config.string(), missing.string()});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(starts_with(r.out, "PROGRESS:0\n{\"success\": false, \"error\": \"Nie mo\\u017cna zapisa\\u0107 prezentacji: ")) << r.out;

@@ -1,8 +1,5 @@
 // Nothing lost: a merge that fails, is killed or is interrupted leaves an existing output as it was and
 // no temporary file behind; no merge ever changes a source.
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,7 +50,8 @@ struct MergeFolder {
         }
         return false;
     }
-    Result merge(const hostile::Bounds& bounds = {}, const std::function<void(pid_t, const std::string&)>& watch = {}) {
+    Result merge(const hostile::Bounds& bounds = {},
+                 const std::function<void(testsupport::ProcessId, const std::string&)>& watch = {}) {
         return run_bounded({"merge", config.string(), output.string()}, bounds, watch);
     }
 };
@@ -85,10 +83,15 @@ TEST(NothingLostTest, FailedSavesLeaveTheOldOutputAndNoTemporaryFile) {
     struct Case {
         const char* name;
         bool output_is_folder;
-        std::optional<rlim_t> file_size;  // a disk that fills up while the output is written
+        std::optional<std::uint64_t> file_size;  // a disk that fills up while the output is written
     };
+    std::string skipped;
     for (const Case& c : {Case{"output is a folder", true, std::nullopt}, Case{"disk full", false, 16 * 1024}}) {
         SCOPED_TRACE(c.name);
+        if (c.file_size && !testsupport::kCanCapFileSize) {
+            skipped += std::string(skipped.empty() ? "" : ", ") + c.name;
+            continue;
+        }
         MergeFolder m;
         m.deck("a.pptx");
         m.deck("b.pptx");
@@ -112,6 +115,7 @@ TEST(NothingLostTest, FailedSavesLeaveTheOldOutputAndNoTemporaryFile) {
             EXPECT_EQ(testsupport::read_file(m.output / "plik.txt"), kOldOutput);
         }
     }
+    if (!skipped.empty()) GTEST_SKIP() << "the other cases passed; not run (no cap on file sizes here): " << skipped;
 }
 
 TEST(NothingLostTest, OutputInAFolderThatDoesNotExist) {
@@ -157,7 +161,7 @@ enum class When { WhileMerging, WhileSaving };
 
 struct Stop {
     const char* name;
-    int signal;
+    testsupport::Stop how;
     When when;
 };
 
@@ -177,11 +181,16 @@ TEST_P(StoppedMergeTest, OldOutputSurvives) {
     // PROGRESS:0 comes before the big deck is merged; PROGRESS:50 before the small one, just
     // ahead of the save.
     const std::string mark = stop.when == When::WhileMerging ? "PROGRESS:0\n" : "PROGRESS:50\n";
-    const Result r = m.merge({}, [&](pid_t pid, const std::string& out) {
+    if (stop.how == testsupport::Stop::Interrupt) {
+        if (const auto why = testsupport::interrupt_unavailable()) GTEST_SKIP() << *why;
+        if (stop.when == When::WhileSaving && testsupport::under_wine())
+            GTEST_SKIP() << "Wine delivers a Ctrl+C only after this save is over; PlatformInterruptTest holds "
+                            "an interrupt back as the save does";
+    }
+    const Result r = m.merge({}, [&](testsupport::ProcessId pid, const std::string& out) {
         if (sent || out.find(mark) == std::string::npos) return;
         if (stop.when == When::WhileSaving) saw_save = wait_for_save(m);
-        ::kill(pid, stop.signal);
-        sent = true;
+        sent = testsupport::stop_process(pid, stop.how);
     });
     ASSERT_TRUE(sent) << "the merge ended before it could be stopped: " << r.out;
     if (stop.when == When::WhileSaving) {
@@ -191,9 +200,9 @@ TEST_P(StoppedMergeTest, OldOutputSurvives) {
 
     const hostile::Snapshot after = hostile::snapshot(m.dir.path());
     EXPECT_TRUE(testsupport::read_file(m.output) == kOldOutput) << "the old output was replaced";
-    if (stop.signal == SIGKILL) {
-        EXPECT_EQ(r.signal, SIGKILL);
-        // Nothing can clean up after SIGKILL: only hidden temporary files may be left.
+    if (stop.how == testsupport::Stop::Kill) {
+        EXPECT_TRUE(testsupport::ended_by_kill(r)) << "status " << r.exit_code << ", signal " << r.signal;
+        // Nothing can clean up after a kill: only hidden temporary files may be left.
         hostile::Snapshot without_temporary = after;
         std::erase_if(without_temporary, [&](const auto& kv) { return kv.first.rfind(".wynik.pptx.tmp-", 0) == 0; });
         EXPECT_TRUE(hostile::unchanged_but(before, without_temporary));
@@ -211,10 +220,10 @@ TEST_P(StoppedMergeTest, OldOutputSurvives) {
 std::string stop_name(const testing::TestParamInfo<Stop>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedMergeTest,
-                         testing::Values(Stop{"KillWhileMerging", SIGKILL, When::WhileMerging},
-                                         Stop{"KillWhileSaving", SIGKILL, When::WhileSaving},
-                                         Stop{"InterruptWhileMerging", SIGINT, When::WhileMerging},
-                                         Stop{"InterruptWhileSaving", SIGINT, When::WhileSaving}),
+                         testing::Values(Stop{"KillWhileMerging", testsupport::Stop::Kill, When::WhileMerging},
+                                         Stop{"KillWhileSaving", testsupport::Stop::Kill, When::WhileSaving},
+                                         Stop{"InterruptWhileMerging", testsupport::Stop::Interrupt, When::WhileMerging},
+                                         Stop{"InterruptWhileSaving", testsupport::Stop::Interrupt, When::WhileSaving}),
                          stop_name);
 
 }  // namespace

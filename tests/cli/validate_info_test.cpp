@@ -91,16 +91,18 @@ TEST(ValidateCommandTest, EncryptedFileIsReportedAsSuch) {
     EXPECT_TRUE(contains(r.out, "zaszyfrowana")) << r.out;
 }
 
-// A name longer than the system allows cannot even be tested for existence: the validator does not
-// turn that into a result, so the command reports it itself, with the integer 0 as the size.
+// A name longer than the system allows cannot even be tested for existence (Windows takes it for a
+// missing file; there a device name is refused before any test instead): the validator does not turn
+// that into a result, so the command reports it itself, with the integer 0 as the size.
 TEST(ValidateCommandTest, UnexpectedFailureFailsWithStatus1) {
     TempDir dir;
-    const std::string p = (dir / (std::string(300, 'a') + ".pptx")).string();
+    const bool devices = ooxml::platform::path_problem("NUL").has_value();
+    const std::string p = (dir / (devices ? std::string("NUL.pptx") : std::string(300, 'a') + ".pptx")).string();
     const auto r = run_merger({"validate", p});
     EXPECT_EQ(r.exit_code, 1);
     ASSERT_TRUE(is_one_line(r.out));
     EXPECT_TRUE(starts_with(r.out, "{\"valid\": false, \"error\": \"")) << r.out;
-    EXPECT_TRUE(contains(r.out, p)) << r.out;
+    EXPECT_TRUE(contains(r.out, clitest::json_escaped(p))) << r.out;
     EXPECT_TRUE(clitest::ends_with(r.out, "\", \"slides\": 0, \"size_mb\": 0}\n")) << r.out;
     EXPECT_TRUE(starts_with(r.err, "ERROR: Błąd walidacji: ")) << r.err;
 }
@@ -109,15 +111,15 @@ TEST(InfoCommandTest, ValidDeckWithPolishName) {
     TempDir dir;
     testsupport::DeckSpec spec;
     spec.slides = 2;
-    const fs::path file = dir / "Prezentacja łódź.pptx";
+    const fs::path file = dir.path() / clitest::utf8_path("Prezentacja łódź.pptx");
     testsupport::write_minimal_deck(file, spec);
 
-    const auto r = run_merger({"info", file.string()});
+    const auto r = run_merger({"info", ooxml::platform::text(file)});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
-    const std::string escaped_dir = dir.path().string();  // ASCII scratch folder
+    const std::string escaped_dir = clitest::json_escaped(clitest::folder_text(dir.path()));  // ASCII scratch folder
     EXPECT_EQ(r.out, "{\"filename\": \"Prezentacja \\u0142\\u00f3d\\u017a.pptx\", \"slides\": 2, \"path\": \"" +
-                         escaped_dir + "/Prezentacja \\u0142\\u00f3d\\u017a.pptx\"}\n");
+                         escaped_dir + "Prezentacja \\u0142\\u00f3d\\u017a.pptx\"}\n");
 }
 
 TEST(InfoCommandTest, UnusableFilesFailWithStatus1) {
@@ -141,11 +143,11 @@ TEST(InfoCommandTest, UnusableFilesFailWithStatus1) {
         const auto r = run_merger({"info", p});
         EXPECT_EQ(r.exit_code, 1);
         ASSERT_TRUE(is_one_line(r.out));
-        const std::string prefix = "{\"error\": \"Nie mo\\u017cna otworzy\\u0107 prezentacji " + p + ": ";
+        const std::string prefix = "{\"error\": \"Nie mo\\u017cna otworzy\\u0107 prezentacji " + clitest::json_escaped(p) + ": ";
         EXPECT_TRUE(starts_with(r.out, prefix)) << r.out;
         if (!c.inner.empty()) {
             std::string inner = c.inner;
-            inner.replace(inner.find("{p}"), 3, p);
+            inner.replace(inner.find("{p}"), 3, clitest::json_escaped(p));
             EXPECT_EQ(r.out, prefix + inner + "\"}\n");
         }
         // The log keeps the letters that standard output escapes.

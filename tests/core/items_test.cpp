@@ -1,6 +1,5 @@
 // The two kinds of queue item: their construction checks, dictionary forms and debug texts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "core_test_support.hpp"
 #include "ooxml/source_presentation.hpp"
 #include "support/fixtures.hpp"
+#include "support/system.hpp"
 
 namespace {
 
@@ -142,10 +142,10 @@ TEST(OpenPresentationTest, ReaderFailuresBecomeFailureWithTheReadersText) {
 }
 
 TEST(OpenPresentationTest, RefusedReadIsAccessDenied) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode, so the refusal cannot be staged";
+    if (const auto why = testsupport::read_block_unavailable()) GTEST_SKIP() << *why;
     TempDir dir;
     const fs::path p = make_entry(dir, "locked.pptx", Entry::Deck);
-    fs::permissions(p, fs::perms::none);
+    const testsupport::ReadBlock block(p);
     const auto error = error_of([&] { core::open_presentation(p); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, "AccessDenied");

@@ -1,6 +1,5 @@
 // The validator: one result and one log record per outcome, never an exception for a bad file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "core/validator.hpp"
 #include "core_test_support.hpp"
 #include "support/fixtures.hpp"
+#include "support/system.hpp"
 
 namespace {
 
@@ -167,11 +167,11 @@ TEST(ValidatorTest, ReaderAndPlatformTextsReachResultAndLog) {
 }
 
 TEST(ValidatorTest, RefusedReadIsReportedAsLockedFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode, so the refusal cannot be staged";
+    if (const auto why = testsupport::read_block_unavailable()) GTEST_SKIP() << *why;
     TempDir dir;
     const fs::path p = dir / "locked.pptx";
     testsupport::write_minimal_deck(p, coretest::slides(1));
-    fs::permissions(p, fs::perms::none);
+    const testsupport::ReadBlock block(p);
     LogCapture log;
     const ValidationResult r = Validator::validate_pptx(p);
     EXPECT_FALSE(r.is_valid);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -18,6 +16,7 @@
 #include "ooxml/source_slide.hpp"
 #include "ooxml/xml.hpp"
 #include "support/fixtures.hpp"
+#include "support/system.hpp"
 
 using namespace ooxml;
 using testsupport::TempDir;
@@ -270,10 +269,10 @@ TEST(SourcePresentation, AZipBombIsRefusedWithoutInflatingIt) {
 }
 
 TEST(SourcePresentation, AccessDeniedIsToldApart) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not deny reading";
+    if (const auto why = testsupport::read_block_unavailable()) GTEST_SKIP() << *why;
     TempDir dir;
     testsupport::write_minimal_deck(dir / "locked.pptx");
-    std::filesystem::permissions(dir / "locked.pptx", std::filesystem::perms::none);
+    const testsupport::ReadBlock block(dir / "locked.pptx");
     PackageError::Reason reason = PackageError::Reason::Other;
     open_error(dir / "locked.pptx", &reason);
     EXPECT_EQ(reason, PackageError::Reason::AccessDenied);

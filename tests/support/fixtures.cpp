@@ -35,7 +35,7 @@ TempDir::~TempDir() {
 
 void write_zip(const fs::path& file, const std::vector<ZipEntry>& entries) {
     int err = 0;
-    zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = zip_open(file.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) throw std::runtime_error("zip_open failed for " + file.string());
     for (const auto& e : entries) {
         zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);

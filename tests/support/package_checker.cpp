@@ -314,11 +314,11 @@ private:
 
     bool open() {
         int code = 0;
-        zip_.reset(zip_open(file_.c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &code));
+        zip_.reset(zip_open(file_.string().c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &code));
         if (!zip_ && code == ZIP_ER_EXISTS) {
             // The consistency check refuses two entries of one name; open without it so the duplicate
             // rule can name them and the other rules still run.
-            zip_.reset(zip_open(file_.c_str(), ZIP_RDONLY, &code));
+            zip_.reset(zip_open(file_.string().c_str(), ZIP_RDONLY, &code));
         }
         if (!zip_) fail(file_.string(), "zip-open", "cannot open as a ZIP archive: " + zip_error_text(code));
         return zip_ != nullptr;
@@ -611,7 +611,7 @@ private:
 
 Zip open_for_reading(const fs::path& file) {
     int code = 0;
-    Zip za(zip_open(file.c_str(), ZIP_RDONLY, &code));
+    Zip za(zip_open(file.string().c_str(), ZIP_RDONLY, &code));
     if (!za) throw std::runtime_error("cannot open " + file.string() + " as a ZIP archive: " + zip_error_text(code));
     return za;
 }
