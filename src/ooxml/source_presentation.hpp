@@ -28,6 +28,9 @@ public:
     SlideSize slide_size() const;
     // Parses slide `index` (0-based, presentation order). Throws PackageError for a broken slide.
     std::unique_ptr<SourceSlide> load_slide(std::size_t index);
+    // Reads slide `index` through without building its tree (nor reading its layout): throws the
+    // PackageError load_slide would throw for a broken slide.
+    void check_slide(std::size_t index) const;
 
     const Package& package() const;
     const std::filesystem::path& path() const;

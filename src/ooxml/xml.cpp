@@ -1,6 +1,7 @@
 #include "ooxml/xml.hpp"
 
 #include <libxml/SAX2.h>
+#include <libxml/xmlsave.h>
 
 #include <climits>
 #include <cstring>
@@ -10,11 +11,6 @@
 namespace ooxml::xml {
 
 namespace {
-
-// A tree costs a hundred bytes and more per element or attribute however short its markup, so a
-// part of a few MB of "<a/>" (a few kB compressed) would take gigabytes. No real part comes near
-// this many nodes; a part that has more is refused while it is parsed.
-constexpr std::size_t kMaxNodes = 1'000'000;
 
 // The parse under way (one at a time: the program has one thread).
 thread_local std::size_t t_nodes = 0;
@@ -78,14 +74,28 @@ DocPtr parse(std::string_view bytes, const std::string& what) {
     return doc;
 }
 
+namespace {
+
+int append_to_string(void* context, const char* bytes, int length) {
+    static_cast<std::string*>(context)->append(bytes, static_cast<size_t>(length));
+    return length;
+}
+
+}  // namespace
+
 std::string serialize(xmlDoc* doc) {
-    xmlChar* mem = nullptr;
-    int size = 0;
     doc->standalone = 1;
-    xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
-    if (!mem) throw PackageError("Nie można zapisać dokumentu XML");
-    std::string out(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
-    xmlFree(mem);
+    // Written straight into the string. The save context takes the declared encoding from the
+    // document: for UTF-8 (every document here) the text goes out as it is, with no converter that
+    // would copy it once more, and non-ASCII characters stay characters.
+    const xmlChar* declared = doc->encoding;
+    doc->encoding = bad_cast("UTF-8");
+    std::string out;
+    xmlSaveCtxtPtr ctxt = xmlSaveToIO(append_to_string, nullptr, &out, nullptr, 0);
+    const bool written = ctxt && xmlSaveDoc(ctxt, doc) >= 0;
+    const bool closed = ctxt && xmlSaveClose(ctxt) >= 0;
+    doc->encoding = declared;
+    if (!written || !closed) throw PackageError("Nie można zapisać dokumentu XML");
     return out;
 }
 
@@ -116,12 +126,14 @@ bool is_r_namespace(const xmlNs* ns) {
     return h == NS_R || h == NS_R_STRICT;
 }
 
+// The short local name first: most nodes of a walk are told apart by it alone, without comparing
+// their long namespace URIs against both vocabularies.
 bool is_p(const xmlNode* node, std::string_view name) {
-    return is_element(node) && in_p(node) && local_name(node) == name;
+    return is_element(node) && local_name(node) == name && in_p(node);
 }
 
 bool is_a(const xmlNode* node, std::string_view name) {
-    return is_element(node) && in_a(node) && local_name(node) == name;
+    return is_element(node) && local_name(node) == name && in_a(node);
 }
 
 xmlNode* first_child(xmlNode* parent, bool (*pred)(const xmlNode*), std::string_view name) {
