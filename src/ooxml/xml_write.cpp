@@ -25,35 +25,50 @@ void put_name(std::string& out, const xmlNs* ns, const xmlChar* name) {
     put(out, name);
 }
 
+// Appends `text`, each character that `escape` names replaced by its reference; runs of others
+// are appended whole.
+template <typename Escape>
+void put_escaped(std::string& out, const xmlChar* text, Escape&& escape) {
+    if (!text) return;
+    const char* run = reinterpret_cast<const char*>(text);
+    const char* c = run;
+    for (; *c; ++c) {
+        const char* reference = escape(*c);
+        if (!reference) continue;
+        out.append(run, static_cast<size_t>(c - run));
+        out += reference;
+        run = c + 1;
+    }
+    out.append(run, static_cast<size_t>(c - run));
+}
+
 // Character data: markup characters and carriage returns as references, the rest as it is.
 void put_text(std::string& out, const xmlChar* text) {
-    if (!text) return;
-    for (const xmlChar* c = text; *c; ++c) {
-        switch (*c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += static_cast<char>(*c);
+    put_escaped(out, text, [](char c) -> const char* {
+        switch (c) {
+            case '<': return "&lt;";
+            case '>': return "&gt;";
+            case '&': return "&amp;";
+            case '\r': return "&#13;";
+            default: return nullptr;
         }
-    }
+    });
 }
 
 // Attribute values: also quotes and the white space an attribute value would lose.
 void put_attribute_text(std::string& out, const xmlChar* text) {
-    if (!text) return;
-    for (const xmlChar* c = text; *c; ++c) {
-        switch (*c) {
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            case '\t': out += "&#9;"; break;
-            case '"': out += "&quot;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            default: out += static_cast<char>(*c);
+    put_escaped(out, text, [](char c) -> const char* {
+        switch (c) {
+            case '\n': return "&#10;";
+            case '\r': return "&#13;";
+            case '\t': return "&#9;";
+            case '"': return "&quot;";
+            case '<': return "&lt;";
+            case '>': return "&gt;";
+            case '&': return "&amp;";
+            default: return nullptr;
         }
-    }
+    });
 }
 
 // A namespace URI in the quotes it needs.
