@@ -2,7 +2,7 @@
 // that combine them. Deterministic: a fixed seed drives every byte, so two runs write the same
 // files and figures from different days compare.
 //
-// Usage: bench_gen OUT_DIR [WORKLOAD...]   (workloads: small typical heavy heavy-quarter scale)
+// Usage: bench_gen OUT_DIR [WORKLOAD...]   (workloads: small small-real typical heavy heavy-quarter scale)
 //
 // The decks are built on the program's own built-in template (master, layouts, theme), with
 // slides, pictures, video, tables and charts added. Entries are written with libzip directly
@@ -387,17 +387,32 @@ class Deck {
 public:
     explicit Deck(const fs::path& file) : zip_(file) {}
 
-    // `rels` are the slide's relationships other than its layout's (which is rId1).
-    void add_slide(std::string body, const std::string& rels, int layout = 6) {
+    // `rels` are the slide's relationships other than its layout's (which is rId1) and its notes'
+    // (rId9, when `notes` holds the text of a notes page).
+    void add_slide(std::string body, const std::string& rels, int layout = 6, const std::string& notes = {}) {
         ++slides_;
         const std::string n = std::to_string(slides_);
+        std::string notes_rel;
+        if (!notes.empty()) {
+            ++notes_;
+            const std::string k = std::to_string(notes_);
+            notes_rel = rel("rId9", std::string(kRel) + "notesSlide", "../notesSlides/notesSlide" + k + ".xml");
+            add_text("ppt/notesSlides/notesSlide" + k + ".xml", notes_page(notes),
+                     "application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml");
+            zip_.add_text("ppt/notesSlides/_rels/notesSlide" + k + ".xml.rels",
+                          std::string(kXmlHead) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                              rel("rId1", std::string(kRel) + "notesMaster", "../notesMasters/notesMaster1.xml") +
+                              rel("rId2", std::string(kRel) + "slide", "../slides/slide" + n + ".xml") + "</Relationships>");
+        }
         zip_.add_text("ppt/slides/slide" + n + ".xml", kSlideOpen + std::move(body) + kSlideClose);
         zip_.add_text("ppt/slides/_rels/slide" + n + ".xml.rels",
                       std::string(kXmlHead) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
                           rel("rId1", std::string(kRel) + "slideLayout", "../slideLayouts/slideLayout" + std::to_string(layout) + ".xml") +
-                          rels + "</Relationships>");
+                          rels + notes_rel + "</Relationships>");
         override("/ppt/slides/slide" + n + ".xml", kCtSlide);
     }
+    // A twelfth layout, as decks made in PowerPoint carry: a copy of "Title and Content" under another name.
+    void add_twelfth_layout() { twelfth_layout_ = true; }
     void add_text(const std::string& name, std::string text, const std::string& content_type) {
         zip_.add_text(name, std::move(text));
         override("/" + name, content_type);
@@ -417,9 +432,17 @@ public:
                     "<Default Extension=\"mp4\" ContentType=\"video/mp4\"/>"
                     "<Default Extension=\"xlsx\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\"/>" +
                     overrides_;
+                if (notes_)
+                    extra += "<Override PartName=\"/ppt/notesMasters/notesMaster1.xml\" ContentType=\"application/vnd.openxmlformats-"
+                             "officedocument.presentationml.notesMaster+xml\"/><Override PartName=\"/ppt/theme/theme2.xml\" "
+                             "ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/>";
+                if (twelfth_layout_)
+                    extra += "<Override PartName=\"/ppt/slideLayouts/slideLayout12.xml\" ContentType=\"application/vnd."
+                             "openxmlformats-officedocument.presentationml.slideLayout+xml\"/>";
                 text.insert(text.rfind("</Types>"), extra);
             } else if (name == "ppt/presentation.xml") {
-                std::string list = "<p:sldIdLst>";
+                std::string list = notes_ ? "<p:notesMasterIdLst><p:notesMasterId r:id=\"rId99\"/></p:notesMasterIdLst>" : "";
+                list += "<p:sldIdLst>";
                 for (int i = 1; i <= slides_; ++i)
                     list += "<p:sldId id=\"" + std::to_string(255 + i) + "\" r:id=\"rId" + std::to_string(100 + i) + "\"/>";
                 list += "</p:sldIdLst>";
@@ -429,7 +452,19 @@ public:
                 std::string rels;
                 for (int i = 1; i <= slides_; ++i)
                     rels += rel("rId" + std::to_string(100 + i), std::string(kRel) + "slide", "slides/slide" + std::to_string(i) + ".xml");
+                if (notes_) rels += rel("rId99", std::string(kRel) + "notesMaster", "notesMasters/notesMaster1.xml");
                 text.insert(text.rfind("</Relationships>"), rels);
+            } else if (twelfth_layout_ && name == "ppt/slideMasters/slideMaster1.xml") {
+                text.insert(text.find("</p:sldLayoutIdLst>"), "<p:sldLayoutId id=\"2147483660\" r:id=\"rId13\"/>");
+            } else if (twelfth_layout_ && name == "ppt/slideMasters/_rels/slideMaster1.xml.rels") {
+                text.insert(text.rfind("</Relationships>"),
+                            rel("rId13", std::string(kRel) + "slideLayout", "../slideLayouts/slideLayout12.xml"));
+            }
+            if (twelfth_layout_ && name == "ppt/slideLayouts/slideLayout2.xml") {
+                std::string copy = text;
+                copy.replace(copy.find("Title and Content"), 17, "Title and Content (wide)");
+                zip_.add_text("ppt/slideLayouts/slideLayout12.xml", std::move(copy));
+                zip_.add_text("ppt/slideLayouts/_rels/slideLayout12.xml.rels", std::string(files.at("ppt/slideLayouts/_rels/slideLayout2.xml.rels")));
             }
             zip_.add_text(name, std::move(text));
         }
@@ -440,8 +475,26 @@ private:
     void override(const std::string& part, const std::string& type) {
         overrides_ += "<Override PartName=\"" + part + "\" ContentType=\"" + type + "\"/>";
     }
+    // A notes page as PowerPoint writes it: the slide's image and the text of the notes.
+    static std::string notes_page(const std::string& text) {
+        return std::string(kXmlHead) +
+               "<p:notes xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+               "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree>"
+               "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+               "<p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/>"
+               "<a:chExt cx=\"0\" cy=\"0\"/></a:xfrm></p:grpSpPr>"
+               "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Slide Image Placeholder 1\"/><p:cNvSpPr><a:spLocks noGrp=\"1\" "
+               "noRot=\"1\" noChangeAspect=\"1\"/></p:cNvSpPr><p:nvPr><p:ph type=\"sldImg\"/></p:nvPr></p:nvSpPr><p:spPr/></p:sp>"
+               "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Notes Placeholder 2\"/><p:cNvSpPr><a:spLocks noGrp=\"1\"/></p:cNvSpPr>"
+               "<p:nvPr><p:ph type=\"body\" idx=\"1\"/></p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/>"
+               "<a:p>" + run(text) + "</a:p></p:txBody></p:sp></p:spTree></p:cSld>"
+               "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:notes>";
+    }
     Zip zip_;
     int slides_ = 0;
+    int notes_ = 0;
+    bool twelfth_layout_ = false;
     std::string overrides_;
 };
 
@@ -525,6 +578,42 @@ void small_decks(const fs::path& dir, int decks, int slides) {
                                shape(rng, 4, "rect", 457200, 4572000) + shape(rng, 5, "ellipse", 3200400, 4572000) +
                                table(rng, 6, 5, 3),
                            "");
+        deck.close();
+        if (d % 5 == 1) items.push_back({{}, 0, "Część " + std::to_string(d / 5 + 1)});
+        items.push_back({deck_name(dir, d), slides, {}});
+    }
+    write_configs(dir, "merge", items);
+}
+
+// Decks as other programs write them: twelve layouts, a notes master, slides on "Title and
+// Content" with a title and bullets that take their place and formatting from the layout, a few
+// shapes and a table; every other slide has notes.
+std::string body_placeholder(Rng& rng, int id, int paragraphs) {
+    std::string out = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Content Placeholder " +
+                      std::to_string(id - 1) + "\"/><p:cNvSpPr><a:spLocks noGrp=\"1\"/></p:cNvSpPr><p:nvPr><p:ph idx=\"1\"/>"
+                      "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr><a:normAutofit/></a:bodyPr><a:lstStyle/>";
+    for (int i = 0; i < paragraphs; ++i) {
+        const bool sub = i % 3 == 2;
+        out += std::string("<a:p>") + (sub ? "<a:pPr lvl=\"1\"/>" : "") + run(words(rng, static_cast<int>(rng.between(5, 12)))) + "</a:p>";
+    }
+    return out + "</p:txBody></p:sp>";
+}
+
+void small_real_decks(const fs::path& dir, int decks, int slides) {
+    std::vector<MergeItem> items;
+    const char* geometries[] = {"rect", "roundRect", "ellipse", "rightArrow", "chevron"};
+    for (int d = 1; d <= decks; ++d) {
+        Rng rng(kSeed + 5000 + static_cast<std::uint64_t>(d));
+        Deck deck(deck_name(dir, d));
+        deck.add_twelfth_layout();
+        for (int s = 1; s <= slides; ++s) {
+            std::string body = title(2, words(rng, 5)) + body_placeholder(rng, 3, static_cast<int>(rng.between(4, 7)));
+            const int shapes = static_cast<int>(rng.between(2, 4));
+            for (int k = 0; k < shapes; ++k)
+                body += shape(rng, 4 + k, geometries[rng.next() % 5], 6400800 + 1371600 * (k % 2), 1371600 + 1143000 * (k / 2));
+            body += table(rng, 4 + shapes, 5, 4);
+            deck.add_slide(std::move(body), "", 2, s % 2 ? words(rng, static_cast<int>(rng.between(20, 60))) : std::string());
+        }
         deck.close();
         if (d % 5 == 1) items.push_back({{}, 0, "Część " + std::to_string(d / 5 + 1)});
         items.push_back({deck_name(dir, d), slides, {}});
@@ -664,12 +753,12 @@ void scale_decks(const fs::path& dir, int decks, int slides) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: bench_gen OUT_DIR [small|typical|heavy|heavy-quarter|scale]...\n";
+        std::cerr << "usage: bench_gen OUT_DIR [small|small-real|typical|heavy|heavy-quarter|scale]...\n";
         return 2;
     }
     fs::path out = argv[1];
     std::vector<std::string> wanted(argv + 2, argv + argc);
-    if (wanted.empty()) wanted = {"small", "typical", "heavy", "heavy-quarter", "scale"};
+    if (wanted.empty()) wanted = {"small", "small-real", "typical", "heavy", "heavy-quarter", "scale"};
     try {
         for (const auto& w : wanted) {
             fs::path dir = out / w;
@@ -677,6 +766,7 @@ int main(int argc, char** argv) {
             fs::create_directories(dir);
             std::cerr << "generating " << w << " in " << dir.string() << "\n";
             if (w == "small") small_decks(dir, 40, 10);
+            else if (w == "small-real") small_real_decks(dir, 40, 10);
             else if (w == "typical") typical_decks(dir, 8, 30);
             else if (w == "heavy") heavy_decks(dir, 4, 20, 1);
             else if (w == "heavy-quarter") heavy_decks(dir, 4, 20, 4);

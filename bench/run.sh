@@ -3,15 +3,19 @@
 #
 #   bench/run.sh [--runs N] [--regenerate] [--validate-inputs] [--keep-source] [CASE...]
 #
-# --keep-source measures the merge keeping each slide's source formatting (layouts, masters and
-# themes carried, each distinct design stored once) against the same targets.
+# --keep-source (or KEEP_SOURCE=1) measures the merge keeping each slide's source formatting
+# (layouts, masters and themes carried, each distinct design stored once) against the same targets.
 #
-# CASEs: small typical heavy heavy-quarter scale500 scale5000 (default: all). Builds the Release
+# CASEs: small small-real typical heavy heavy-quarter scale500 scale5000 (default: all). Builds the Release
 # binary and the workload generator in build/bench-h, writes the workloads under bench/out/ when
 # missing, then for each case measures `merger merge` (median of N runs: wall time and peak
 # resident memory by /usr/bin/time) and the baselines on the same inputs: cat of all decks into
 # one file, and Info-ZIP repacks of their extracted parts (zip -0, zip -6). Results go to stdout
 # and to bench/out/results.md.
+#
+# KEEP_SOURCE=1 merges with "keepSourceFormatting": true in every configuration (slides keep their
+# own layouts, masters and themes). MERGER_BIN=PATH measures another build of the program (say, the
+# tree before a change) against the same workloads and baselines.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,19 +25,18 @@ OUT=$WORK/out
 RUNS=3
 REGENERATE=0
 VALIDATE=0
-KEEP=0
 CASES=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) RUNS=$2; shift 2 ;;
         --regenerate) REGENERATE=1; shift ;;
         --validate-inputs) VALIDATE=1; shift ;;
-        --keep-source) KEEP=1; shift ;;
-        -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+        --keep-source) KEEP_FLAG=1; shift ;;
+        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
         *) CASES+=("$1"); shift ;;
     esac
 done
-[ ${#CASES[@]} -gt 0 ] || CASES=(small typical heavy heavy-quarter scale500 scale5000)
+[ ${#CASES[@]} -gt 0 ] || CASES=(small small-real typical heavy heavy-quarter scale500 scale5000)
 CHECKER=${PPTX_CHECK:-$ROOT/../shared/tools/pptx_check.py}
 INSPECT="python3 $ROOT/bench/inspect.py"
 
@@ -50,7 +53,8 @@ fi
 # --- build -----------------------------------------------------------------------------------
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DMERGER_BUILD_TESTS=OFF -DMERGER_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target merger bench_gen -j2 >/dev/null
-MERGER=$BUILD/src/merger
+MERGER=${MERGER_BIN:-$BUILD/src/merger}
+KEEP_SOURCE=${KEEP_SOURCE:-${KEEP_FLAG:-0}}
 GEN=$BUILD/bench/bench_gen
 
 # --- workloads -------------------------------------------------------------------------------
@@ -63,6 +67,15 @@ config_of() {
         scale5000) echo "$WORK/scale/merge5000.json" ;;
         *) echo "$WORK/$1/merge.json" ;;
     esac
+}
+# The configuration a case merges with: as written, or with keepSourceFormatting set.
+merge_config_of() {
+    local config; config=$(config_of "$1")
+    [ "$KEEP_SOURCE" = 1 ] || { echo "$config"; return; }
+    local keep=$OUT/keep-$(basename "$(dirname "$config")")-$(basename "$config")
+    python3 -c 'import json, sys; c = json.load(open(sys.argv[1])); c["keepSourceFormatting"] = True; json.dump(c, open(sys.argv[2], "w"))' \
+        "$config" "$keep"
+    echo "$keep"
 }
 for c in "${CASES[@]}"; do
     w=$(workload_of "$c")
@@ -117,16 +130,8 @@ declare -A TIME PEAK SLIDES CAT ZIP0 ZIP6
 
 for c in "${CASES[@]}"; do
     w=$(workload_of "$c")
-    config=$(config_of "$c")
+    config=$(merge_config_of "$c")
     mapfile -t decks < <($INSPECT inputs "$config")
-    dividers_config=${config%.json}.dividers.json
-    if [ $KEEP = 1 ]; then
-        # The same queue with keepSourceFormatting at the top level, beside the original.
-        keep_config=${config%.json}.keep.json
-        python3 -c 'import json, sys; c = json.load(open(sys.argv[1])); c["keepSourceFormatting"] = True; json.dump(c, open(sys.argv[2], "w"))' \
-            "$config" "$keep_config"
-        config=$keep_config
-    fi
     echo "== $c: ${#decks[@]} decks" >&2
     in_bytes=$(stat -c %s "${decks[@]}" | awk '{ s += $1 } END { print s }')
     cat "${decks[@]}" >/dev/null  # every run, the merge's and the baselines', reads from the page cache
@@ -138,6 +143,7 @@ for c in "${CASES[@]}"; do
     TIME[$c]=$t; PEAK[$c]=$m; SLIDES[$c]=$slides
 
     # What the merged file may add to its inputs: the template and the divider slides.
+    dividers_config=$(config_of "$c"); dividers_config=${dividers_config%.json}.dividers.json
     "$MERGER" merge "$dividers_config" "$OUT/dividers.pptx" >/dev/null 2>&1
     allowance=$(size_of "$OUT/dividers.pptx")
     limit=$((in_bytes + allowance))
@@ -149,7 +155,7 @@ for c in "${CASES[@]}"; do
     echo "$c: media entries in output $written, distinct media in inputs $distinct, duplicates $dups: $verdict" >> "$RESULTS.checks"
 
     case "$c" in
-        small|typical|scale500)
+        small|small-real|typical|scale500)
             errors=$(python3 "$CHECKER" "$OUT/merged.pptx" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["errors"]))' || true)
             if [ "$errors" = 0 ]; then verdict=met; else verdict=MISSED; fi
             echo "$c: pptx_check errors in output: $errors: $verdict" >> "$RESULTS.checks" ;;
@@ -193,15 +199,19 @@ if has heavy && has heavy-quarter; then
         "${PEAK[heavy]} - ${PEAK[heavy-quarter]} <= 8192"
 fi
 has typical && target "typical: ${TIME[typical]} s <= 2 x zip -0 (${ZIP0[typical]} s)" "${TIME[typical]} <= 2 * ${ZIP0[typical]}"
-has small && target "small: ${TIME[small]} s <= 2 x zip -6 (${ZIP6[small]} s)" "${TIME[small]} <= 2 * ${ZIP6[small]}"
+for c in small small-real; do
+    has $c && target "$c: ${TIME[$c]} s <= 2 x zip -6 (${ZIP6[$c]} s)" "${TIME[$c]} <= 2 * ${ZIP6[$c]}"
+done
 if has scale500 && has scale5000; then
     per500=$(awk -v t="${TIME[scale500]}" -v n="${SLIDES[scale500]}" 'BEGIN { printf "%.3f", 1000 * t / n }')
     per5000=$(awk -v t="${TIME[scale5000]}" -v n="${SLIDES[scale5000]}" 'BEGIN { printf "%.3f", 1000 * t / n }')
-    target "scale: $per5000 ms/slide at ${SLIDES[scale5000]} slides <= 1.5 x $per500 ms/slide at ${SLIDES[scale500]}" "$per5000 <= 1.5 * $per500"
+    target "scale: $per5000 ms/slide at ${SLIDES[scale5000]} slides <= 1.1 x $per500 ms/slide at ${SLIDES[scale500]}" "$per5000 <= 1.1 * $per500"
+    target "scale: peak memory $(awk -v k="${PEAK[scale5000]}" 'BEGIN { printf "%.1f", k / 1024 }') MB at ${SLIDES[scale5000]} slides <= 1.2 x $(awk -v k="${PEAK[scale500]}" 'BEGIN { printf "%.1f", k / 1024 }') MB at ${SLIDES[scale500]}" \
+        "${PEAK[scale5000]} <= 1.2 * ${PEAK[scale500]}"
 fi
 
 {
-    echo "# Benchmark results ($(date -u '+%Y-%m-%d %H:%M UTC'), median of $RUNS runs, $(nproc) cores)"
+    echo "# Benchmark results ($(date -u '+%Y-%m-%d %H:%M UTC'), median of $RUNS runs, $(nproc) cores$([ "$KEEP_SOURCE" = 1 ] && echo ", keepSourceFormatting"))"
     echo
     cat "$RESULTS.table"
     echo

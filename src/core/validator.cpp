@@ -78,8 +78,9 @@ ValidationResult Validator::validate_pptx(const fs::path& path) {
         const auto presentation = open_presentation(path);
         slides = presentation->slide_count();
         // A slide that cannot be read (broken XML, a DTD, a part too large) would end the merge of
-        // the whole queue; the file is refused here instead, before it is queued.
-        for (std::size_t i = 0; i < slides; ++i) presentation->load_slide(i);
+        // the whole queue; the file is refused here instead, before it is queued. Read through
+        // without building trees: the merge parses each slide when it copies it.
+        for (std::size_t i = 0; i < slides; ++i) presentation->check_slide(i);
     } catch (const Error& e) {
         if (e.kind() == ErrorKind::AccessDenied) {
             log::error("Brak uprawnień do odczytu: " + where);

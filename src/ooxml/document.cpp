@@ -156,6 +156,27 @@ void Document::Impl::finish_open_slide() {
     s.doc.reset();
     s.sp_tree = nullptr;
     s.copied.clear();
+    if (spool.write(last.xml, last.xml_at) && spool.write(last.rels, last.rels_at)) {
+        last.spooled = true;
+        std::string().swap(last.xml);
+        std::string().swap(last.rels);
+    }
+    // What only the open slide needs: memory stays flat however many slides follow.
+    s.rels = Relationships();
+    std::set<std::uint32_t>().swap(s.shape_ids);
+    std::set<std::string>().swap(s.kept_shape_ids);
+    std::map<std::string, std::string>().swap(s.renamed_shape_ids);
+    spool_finished_parts();
+}
+
+void Document::Impl::spool_finished_parts() {
+    for (; parts_spooled < parts.size(); ++parts_spooled) {
+        OutputPart& p = parts[parts_spooled];
+        if (p.source || !p.file.empty() || p.data.empty()) continue;
+        if (!spool.write(p.data, p.spool_at)) return;
+        p.spooled = true;
+        std::string().swap(p.data);
+    }
 }
 
 Slide& Document::Impl::new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids) {
@@ -291,12 +312,18 @@ void Document::save(const std::filesystem::path& output) {
             if (p.name.key() != "/_rels/.rels") zip.add_buffer(p.name.entry(), p.data);
         for (const auto& s : d.slides) {
             const PartName& part = s.slide->impl().part;
+            if (s.spooled) {
+                zip.add_spooled(part.entry(), d.spool, s.xml_at);
+                zip.add_spooled(part.rels_part().entry(), d.spool, s.rels_at);
+                continue;
+            }
             zip.add_buffer(part.entry(), s.xml);
             zip.add_buffer(part.rels_part().entry(), s.rels);
         }
         for (const auto& p : d.parts) {
             if (p.source) zip.add_raw(p.name.entry(), p.source->zip(), *p.entry);
             else if (!p.file.empty()) zip.add_file(p.name.entry(), p.file);
+            else if (p.spooled) zip.add_spooled(p.name.entry(), d.spool, p.spool_at);
             else zip.add_buffer(p.name.entry(), p.data);
         }
         hold.emplace();

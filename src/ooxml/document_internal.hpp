@@ -12,6 +12,7 @@
 #include "ooxml/package.hpp"
 #include "ooxml/relationships.hpp"
 #include "ooxml/scaling.hpp"
+#include "ooxml/spool.hpp"
 #include "ooxml/xml.hpp"
 
 namespace ooxml {
@@ -28,6 +29,8 @@ struct OutputPart {
     std::shared_ptr<Package> source;     // an entry copied raw from a source ZIP, or
     const ZipReader::Entry* entry = nullptr;
     std::filesystem::path file;          // a file on disk (divider pictures)
+    bool spooled = false;                // `data` moved to the document's spool, at spool_at
+    Spool::Range spool_at;
 };
 
 struct Slide::Impl {
@@ -72,11 +75,17 @@ struct Document::Impl {
         std::unique_ptr<Slide> slide;
         std::string xml;   // filled when the slide is finished
         std::string rels;  // likewise
+        bool spooled = false;  // or both moved to the document's spool, at these
+        Spool::Range xml_at, rels_at;
     };
     std::vector<SlideEntry> slides;
     std::set<std::string> slide_parts;  // keys of the slides' part names
 
     std::vector<OutputPart> parts;                  // copied and added parts
+    // Slides and parts finished so far wait in a scratch file rather than in memory.
+    Spool spool;
+    std::size_t parts_spooled = 0;  // parts before this index were looked at already
+    void spool_finished_parts();
     std::set<std::string> used_names;               // keys of every part name taken
     std::map<std::string, unsigned> name_counters;  // "folder/stem.ext" -> next number to try
     std::vector<std::unique_ptr<SourceCopy>> sources;

@@ -28,6 +28,9 @@ public:
     std::string content_type(const PartName& part) const { return content_types_.lookup(part); }
     // The part's relationships; empty when it has no .rels part. Parsed once, then cached.
     const Relationships& rels(const PartName& part) const;
+    // Drops the relationships parsed so far (they are parsed again when asked for): a package kept
+    // open only for its raw parts holds nothing per slide.
+    void forget_relationships() const { rels_cache_.clear(); }
     // The target of an internal relationship of `source`; throws when it points nowhere.
     PartName target_of(const PartName& source, const Relationship& rel) const;
 

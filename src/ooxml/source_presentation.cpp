@@ -47,7 +47,10 @@ void drop_indentation(xmlNode* root) {
 }  // namespace
 
 SourcePresentation::SourcePresentation(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-SourcePresentation::~SourcePresentation() = default;
+SourcePresentation::~SourcePresentation() {
+    // The merged document may keep the package open until it is saved, for its raw parts only.
+    if (impl_ && impl_->package) impl_->package->forget_relationships();
+}
 
 std::unique_ptr<SourcePresentation> SourcePresentation::open(const std::filesystem::path& path) {
     auto impl = std::make_unique<Impl>();

@@ -37,6 +37,9 @@ public:
     SlideSize slide_size() const;
     // Parses slide `index` (0-based, presentation order). Throws PackageError for a broken slide.
     std::unique_ptr<SourceSlide> load_slide(std::size_t index);
+    // Reads slide `index` through without building its tree (nor reading its layout): throws the
+    // PackageError load_slide would throw for a broken slide.
+    void check_slide(std::size_t index) const;
 
     // The deck's own sections in order; empty when it has none or they do not take its slides in order.
     std::vector<SourceSection> sections();

@@ -61,4 +61,21 @@ std::unique_ptr<SourceSlide> SourcePresentation::load_slide(std::size_t index) {
     return std::make_unique<SourceSlide>(std::move(s));
 }
 
+void SourcePresentation::check_slide(std::size_t index) const {
+    const PartName& part = impl_->slides.at(index);
+    const Package& pkg = *impl_->package;
+    const std::string what = pkg.describe(part);
+    bool is_slide = false, in_first_cSld = false, has_tree = false;
+    int cSld_seen = 0;
+    xml::scan(pkg.read_part(part), what, [&](int depth, std::string_view name, std::string_view ns) {
+        const bool p = ns == xml::NS_P || ns == xml::NS_P_STRICT;
+        if (depth == 0) is_slide = p && name == "sld";
+        // load_slide looks for the tree in the root's first p:cSld only.
+        if (depth == 1) in_first_cSld = p && name == "cSld" && cSld_seen++ == 0;
+        if (depth == 2 && in_first_cSld && p && name == "spTree") has_tree = true;
+    });
+    if (!is_slide) throw PackageError("Część " + what + " nie jest slajdem");
+    if (!has_tree) throw PackageError("Slajd " + what + " nie ma drzewa kształtów");
+}
+
 }  // namespace ooxml

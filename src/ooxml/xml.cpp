@@ -11,11 +11,6 @@ namespace ooxml::xml {
 
 namespace {
 
-// A tree costs a hundred bytes and more per element or attribute however short its markup, so a
-// part of a few MB of "<a/>" (a few kB compressed) would take gigabytes. No real part comes near
-// this many nodes; a part that has more is refused while it is parsed.
-constexpr std::size_t kMaxNodes = 1'000'000;
-
 // The parse under way (one at a time: the program has one thread).
 thread_local std::size_t t_nodes = 0;
 
@@ -78,17 +73,6 @@ DocPtr parse(std::string_view bytes, const std::string& what) {
     return doc;
 }
 
-std::string serialize(xmlDoc* doc) {
-    xmlChar* mem = nullptr;
-    int size = 0;
-    doc->standalone = 1;
-    xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
-    if (!mem) throw PackageError("Nie można zapisać dokumentu XML");
-    std::string out(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
-    xmlFree(mem);
-    return out;
-}
-
 std::string_view local_name(const xmlNode* node) {
     return node && node->name ? std::string_view(reinterpret_cast<const char*>(node->name)) : std::string_view();
 }
@@ -116,12 +100,14 @@ bool is_r_namespace(const xmlNs* ns) {
     return h == NS_R || h == NS_R_STRICT;
 }
 
+// The short local name first: most nodes of a walk are told apart by it alone, without comparing
+// their long namespace URIs against both vocabularies.
 bool is_p(const xmlNode* node, std::string_view name) {
-    return is_element(node) && in_p(node) && local_name(node) == name;
+    return is_element(node) && local_name(node) == name && in_p(node);
 }
 
 bool is_a(const xmlNode* node, std::string_view name) {
-    return is_element(node) && in_a(node) && local_name(node) == name;
+    return is_element(node) && local_name(node) == name && in_a(node);
 }
 
 xmlNode* first_child(xmlNode* parent, bool (*pred)(const xmlNode*), std::string_view name) {

@@ -3,6 +3,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +32,18 @@ inline constexpr const char* NS_CONTENT_TYPES = "http://schemas.openxmlformats.o
 // declares a DTD at all is refused (OPC forbids them), which also stops entity-expansion bombs.
 // Throws PackageError naming `what` (the part) on failure.
 DocPtr parse(std::string_view bytes, const std::string& what);
+
+// A tree costs a hundred bytes and more per element or attribute however short its markup, so a
+// part of a few MB of "<a/>" (a few kB compressed) would take gigabytes. No real part comes near
+// this many nodes (elements, attributes, namespace declarations, comments, processing
+// instructions); a part that has more is refused.
+inline constexpr std::size_t kMaxNodes = 1'000'000;
+
+// Reads untrusted XML through to its end without building a tree, refusing what parse() refuses
+// (with the same texts): for checking a part that is not needed yet. `on_element` sees every
+// element start with its depth (0 for the root), local name and namespace URI.
+using ElementVisitor = std::function<void(int depth, std::string_view name, std::string_view ns)>;
+void scan(std::string_view bytes, const std::string& what, const ElementVisitor& on_element);
 
 // Serialises with an XML declaration (UTF-8, standalone="yes").
 std::string serialize(xmlDoc* doc);

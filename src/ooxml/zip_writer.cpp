@@ -180,6 +180,10 @@ void ZipWriter::add_file(const std::string& name, const std::filesystem::path& f
     add(name, platform::zip_source_for_file(zip_, file), ZIP_CM_DEFLATE);
 }
 
+void ZipWriter::add_spooled(const std::string& name, Spool& spool, Spool::Range where) {
+    add(name, spool.source(zip_, where), ZIP_CM_DEFLATE);
+}
+
 void ZipWriter::close() {
 #if defined(__GLIBC__)
     // zip_close sets up and tears down a deflate stream (about 270 KB from malloc) for every entry

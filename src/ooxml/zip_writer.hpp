@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ooxml/spool.hpp"
 #include "ooxml/zip_reader.hpp"
 
 namespace ooxml {
@@ -22,6 +23,8 @@ public:
     // Copies the entry's compressed bytes as they are: no inflating, no deflating.
     void add_raw(const std::string& name, const ZipReader& source, const ZipReader::Entry& entry);
     void add_file(const std::string& name, const std::filesystem::path& file);
+    // Bytes held in `spool`, which must stay open until close().
+    void add_spooled(const std::string& name, Spool& spool, Spool::Range where);
     void close();
 
 private:
