@@ -161,10 +161,9 @@ void Document::Impl::finish_open_slide() {
         std::string().swap(last.xml);
         std::string().swap(last.rels);
     }
-    // What only the open slide needs: memory stays flat however many slides follow.
-    s.rels = Relationships();
+    // What only the open slide needs: memory stays flat however many slides follow. Its relationships
+    // stay: the comment parts are written at save only for slides that still relate to them.
     std::set<std::uint32_t>().swap(s.shape_ids);
-    std::set<std::string>().swap(s.kept_shape_ids);
     std::map<std::string, std::string>().swap(s.renamed_shape_ids);
     spool_finished_parts();
 }
