@@ -1,6 +1,7 @@
 #include "ooxml/xml.hpp"
 
 #include <libxml/SAX2.h>
+#include <libxml/xmlsave.h>
 
 #include <climits>
 #include <cstring>
@@ -71,6 +72,31 @@ DocPtr parse(std::string_view bytes, const std::string& what) {
     if (doc->intSubset || doc->extSubset)
         throw PackageError("Część " + what + " zawiera deklarację DTD, niedozwoloną w pakiecie OPC");
     return doc;
+}
+
+namespace {
+
+int append_to_string(void* context, const char* bytes, int length) {
+    static_cast<std::string*>(context)->append(bytes, static_cast<size_t>(length));
+    return length;
+}
+
+}  // namespace
+
+std::string serialize(xmlDoc* doc) {
+    doc->standalone = 1;
+    // Written straight into the string. The save context takes the declared encoding from the
+    // document: for UTF-8 (every document here) the text goes out as it is, with no converter that
+    // would copy it once more, and non-ASCII characters stay characters.
+    const xmlChar* declared = doc->encoding;
+    doc->encoding = bad_cast("UTF-8");
+    std::string out;
+    xmlSaveCtxtPtr ctxt = xmlSaveToIO(append_to_string, nullptr, &out, nullptr, 0);
+    const bool written = ctxt && xmlSaveDoc(ctxt, doc) >= 0;
+    const bool closed = ctxt && xmlSaveClose(ctxt) >= 0;
+    doc->encoding = declared;
+    if (!written || !closed) throw PackageError("Nie można zapisać dokumentu XML");
+    return out;
 }
 
 std::string_view local_name(const xmlNode* node) {
