@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Merge speed and memory, side by side with the cost of moving the same bytes.
 #
-#   bench/run.sh [--runs N] [--regenerate] [--validate-inputs] [CASE...]
+#   bench/run.sh [--runs N] [--regenerate] [--validate-inputs] [--keep-source] [CASE...]
+#
+# --keep-source measures the merge keeping each slide's source formatting (layouts, masters and
+# themes carried, each distinct design stored once) against the same targets.
 #
 # CASEs: small typical heavy heavy-quarter scale500 scale5000 (default: all). Builds the Release
 # binary and the workload generator in build/bench-h, writes the workloads under bench/out/ when
@@ -18,13 +21,15 @@ OUT=$WORK/out
 RUNS=3
 REGENERATE=0
 VALIDATE=0
+KEEP=0
 CASES=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) RUNS=$2; shift 2 ;;
         --regenerate) REGENERATE=1; shift ;;
         --validate-inputs) VALIDATE=1; shift ;;
-        -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+        --keep-source) KEEP=1; shift ;;
+        -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
         *) CASES+=("$1"); shift ;;
     esac
 done
@@ -114,6 +119,14 @@ for c in "${CASES[@]}"; do
     w=$(workload_of "$c")
     config=$(config_of "$c")
     mapfile -t decks < <($INSPECT inputs "$config")
+    dividers_config=${config%.json}.dividers.json
+    if [ $KEEP = 1 ]; then
+        # The same queue with keepSourceFormatting at the top level, beside the original.
+        keep_config=${config%.json}.keep.json
+        python3 -c 'import json, sys; c = json.load(open(sys.argv[1])); c["keepSourceFormatting"] = True; json.dump(c, open(sys.argv[2], "w"))' \
+            "$config" "$keep_config"
+        config=$keep_config
+    fi
     echo "== $c: ${#decks[@]} decks" >&2
     in_bytes=$(stat -c %s "${decks[@]}" | awk '{ s += $1 } END { print s }')
     cat "${decks[@]}" >/dev/null  # every run, the merge's and the baselines', reads from the page cache
@@ -125,7 +138,6 @@ for c in "${CASES[@]}"; do
     TIME[$c]=$t; PEAK[$c]=$m; SLIDES[$c]=$slides
 
     # What the merged file may add to its inputs: the template and the divider slides.
-    dividers_config=${config%.json}.dividers.json
     "$MERGER" merge "$dividers_config" "$OUT/dividers.pptx" >/dev/null 2>&1
     allowance=$(size_of "$OUT/dividers.pptx")
     limit=$((in_bytes + allowance))

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -159,14 +160,27 @@ void MergerCOM::merge(const std::filesystem::path& output_path, const ProgressCa
         if (slides->get("Count").as_int() >= 1) slides->call("Item", {1}).as_object()->call("Delete");
 
         int slide_index = 1;
+        std::optional<int> pending_section;  // the first of the dividers waiting for the next presentation
         for (int idx = 0; idx < count; ++idx) {
             try {
                 if (const auto* presentation = std::get_if<PresentationItem>(&items[idx])) {
                     if (progress_callback) progress_callback(idx, count, "Scalanie: " + presentation->filename);
-                    slide_index = _merge_presentation_com(*target, paths::text(presentation->path), slide_index);
+                    const int first = pending_section.value_or(slide_index);
+                    pending_section.reset();
+                    const std::string path = paths::text(presentation->path);
+                    slide_index = presentation->keep_source_formatting.value_or(keep_source_formatting)
+                                      ? _merge_presentation_keeping_design(*target, path, slide_index)
+                                      : _merge_presentation_com(*target, path, slide_index);
+                    // One section per presentation, named after its file; the dividers before it belong to it.
+                    if (sections && slide_index > first)
+                        keeping_automation_text([&] {
+                            automation::get_object(*target, "SectionProperties")
+                                ->call("AddBeforeSlide", {first, paths::text(presentation->path.stem())});
+                        });
                 } else {
                     const Divider& divider = std::get<Divider>(items[idx]);
                     if (progress_callback) progress_callback(idx, count, "Dodawanie przekładki");
+                    if (sections && !pending_section) pending_section = slide_index;
                     slide_index = _add_divider_com(*target, divider, slide_index);
                 }
             } catch (const std::exception& error) {
@@ -234,6 +248,42 @@ int MergerCOM::_merge_presentation_com(automation::Object& target_pres, const st
         log::info("Kopiuję " + std::to_string(count) + " slajdów z " + source_path);
         // InsertFromFile counts the slides it inserts after, so the new ones start at start_index.
         automation::get_object(target_pres, "Slides")->call("InsertFromFile", {source_path, start_index - 1});
+        log::info("Skopiowano " + std::to_string(count) + " slajdów");
+        return start_index + static_cast<int>(count);
+    });
+}
+
+int MergerCOM::_merge_presentation_keeping_design(automation::Object& target_pres, const std::string& source_path,
+                                                  int start_index) {
+    return keeping_automation_text([&] {
+        // Read-only: the source is only copied from, and a file open elsewhere still opens.
+        const ObjectPtr source = automation::get_object(application(), "Presentations")
+                                     ->call("Open", {source_path}, {{"ReadOnly", true}, {"WithWindow", false}})
+                                     .as_object();
+        std::int64_t count = 0;
+        try {
+            const ObjectPtr source_slides = automation::get_object(*source, "Slides");
+            count = source_slides->get("Count").as_int();
+            log::info("Kopiuję " + std::to_string(count) + " slajdów z " + source_path + " z formatowaniem źródłowym");
+            const ObjectPtr target_slides = automation::get_object(target_pres, "Slides");
+            for (std::int64_t i = 1; i <= count; ++i) {
+                const ObjectPtr slide = source_slides->call("Item", {i}).as_object();
+                slide->call("Copy");
+                const ObjectPtr pasted =
+                    target_slides->call("Paste", {start_index + i - 1}).as_object()->call("Item", {1}).as_object();
+                // PowerPoint's way of keeping source formatting: the pasted slide takes its source's design.
+                pasted->set("Design", slide->get("Design"));
+                pasted->set("ColorScheme", slide->get("ColorScheme"));
+                pasted->set("FollowMasterBackground", slide->get("FollowMasterBackground"));
+            }
+        } catch (...) {
+            try {
+                source->call("Close");
+            } catch (...) {
+            }
+            throw;
+        }
+        source->call("Close");
         log::info("Skopiowano " + std::to_string(count) + " slajdów");
         return start_index + static_cast<int>(count);
     });

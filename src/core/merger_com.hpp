@@ -29,6 +29,10 @@ public:
     MergerCOM& operator=(const MergerCOM&) = delete;
 
     std::vector<ItemType> items;
+    // Slides keep their source's design (an item's own setting wins).
+    bool keep_source_formatting = false;
+    // Each presentation becomes a section of the merged deck.
+    bool sections = false;
 
     // Starts PowerPoint unless it runs already. Failure: Failure "Nie można uruchomić PowerPoint COM: ...".
     void _ensure_powerpoint();
@@ -46,6 +50,10 @@ public:
     // Inserts every slide of `source_path` so that they start at `start_index` (from 1); returns the
     // index after them.
     int _merge_presentation_com(automation::Object& target_pres, const std::string& source_path, int start_index);
+    // The same keeping the source's formatting: each slide copied and pasted, then given its source
+    // slide's design, colour scheme and background setting.
+    int _merge_presentation_keeping_design(automation::Object& target_pres, const std::string& source_path,
+                                           int start_index);
     // Adds the divider's slide at `index`; returns index + 1.
     int _add_divider_com(automation::Object& target_pres, const Divider& divider, int index);
 

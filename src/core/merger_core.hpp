@@ -24,6 +24,10 @@ public:
     ~Merger();
 
     std::vector<ItemType> items;
+    // Slides keep their own layout, master and theme (an item's own setting wins).
+    bool keep_source_formatting = false;
+    // Each presentation becomes a section of the merged deck (its own sections, where it has any).
+    bool sections = false;
 
     // Queue operations.
     PresentationItem add_presentation(const std::filesystem::path& path, std::optional<int> order = std::nullopt);
@@ -46,6 +50,11 @@ public:
                                      ooxml::Document& target_prs);
     void _copy_shape(ooxml::Slide& target_slide, const ooxml::SourceSlide& source_slide, std::size_t shape_index);
 
+    // Appends the slide for `source_slide` on a copy of its own design; null (with a warning) when that
+    // design cannot be kept, and the slide is then copied as without keeping it.
+    ooxml::Slide* _add_slide_keeping_design(ooxml::SourcePresentation& source_prs, const ooxml::SourceSlide& source_slide,
+                                            ooxml::Document& target_prs);
+
     // The layout new slides are based on: the seventh where the document has one, else the first.
     static std::size_t _blank_layout(const ooxml::Document& document);
 
@@ -53,6 +62,10 @@ public:
     void _add_divider_slide(ooxml::Document& target, const Divider& divider);
     void _create_empty_slide(ooxml::Slide& slide, const Divider& divider, const ooxml::Document& presentation);
     void _create_image_slide(ooxml::Slide& slide, const Divider& divider, const ooxml::Document& presentation);
+
+private:
+    bool keeping_source_ = false;                      // the presentation being copied keeps its design
+    std::optional<std::size_t> pending_section_start_;  // dividers waiting for the next presentation's section
 };
 
 }  // namespace core

@@ -17,6 +17,13 @@ namespace {
 void log_carry_report(const ooxml::CarryReport& report) {
     for (const auto& failure : report.image_failures) log::warning("Nie można skopiować image relationship: " + failure);
     for (const auto& warning : report.warnings) log::warning("Pominięto odwołanie kształtu: " + warning);
+    for (const auto& text : report.left_out) log::warning(text);
+}
+
+// Pieces of a slide beyond its shapes (notes, animations, background) that had to be left out.
+void log_slide_report(const ooxml::CarryReport& report) {
+    for (const auto& failure : report.image_failures) log::warning("Nie można skopiować image relationship: " + failure);
+    for (const auto& warning : report.warnings) log::warning(warning);
 }
 
 }  // namespace
@@ -39,6 +46,7 @@ void Merger::merge(const std::filesystem::path& output_path, const ProgressCallb
         log::info("Ustawiono wymiary slajdów: " + std::to_string(size.width) + " x " + std::to_string(size.height));
     }
 
+    pending_section_start_.reset();
     for (int idx = 0; idx < n; ++idx) {
         try {
             if (const auto* item = std::get_if<PresentationItem>(&items[static_cast<size_t>(idx)])) {
@@ -47,6 +55,8 @@ void Merger::merge(const std::filesystem::path& output_path, const ProgressCallb
             } else {
                 const auto& divider = std::get<Divider>(items[static_cast<size_t>(idx)]);
                 if (progress_callback) progress_callback(idx, n, "Dodawanie przekładki");
+                // A divider belongs to the section of the presentation after it.
+                if (sections && !pending_section_start_) pending_section_start_ = merged->slide_count();
                 _add_divider_slide(*merged, divider);
             }
         } catch (const std::exception& e) {
@@ -77,7 +87,21 @@ void Merger::_merge_presentation(ooxml::Document& target, const PresentationItem
     const std::size_t count = source->slide_count();
     log::info("Kopiuję " + std::to_string(count) + " slajdów z " + item.filename);
     target.begin_source(*source);
+    keeping_source_ = item.keep_source_formatting.value_or(keep_source_formatting);
+    // The presentation's sections: its own, or one named after its file; the first takes in the
+    // dividers before it.
+    std::vector<ooxml::SourceSection> own;
+    std::size_t next_section = 0;
+    if (sections) {
+        own = source->sections();
+        if (own.empty()) own.push_back({paths::text(item.path.stem()), 0});
+        target.start_section(own[0].name, pending_section_start_.value_or(target.slide_count()));
+        pending_section_start_.reset();
+        next_section = 1;
+    }
     for (std::size_t i = 0; i < count; ++i) {
+        for (; next_section < own.size() && own[next_section].first_slide <= i; ++next_section)
+            target.start_section(own[next_section].name, target.slide_count());
         const std::size_t before = target.slide_count();
         std::unique_ptr<ooxml::SourceSlide> slide;
         try {
@@ -100,15 +124,18 @@ void Merger::_merge_presentation(ooxml::Document& target, const PresentationItem
             log_carry_report(target.carry_relationships(fallback, *slide));
         }
     }
+    for (; next_section < own.size(); ++next_section) target.start_section(own[next_section].name, target.slide_count());
     log::info("Skopiowano " + std::to_string(count) + " slajdów z " + item.filename);
 }
 
-void Merger::_clone_slide_with_relations(ooxml::SourcePresentation& /*source_prs*/, const ooxml::SourceSlide& source_slide,
+void Merger::_clone_slide_with_relations(ooxml::SourcePresentation& source_prs, const ooxml::SourceSlide& source_slide,
                                          ooxml::Document& target_prs) {
-    ooxml::Slide& slide = target_prs.add_slide_for(source_slide, _blank_layout(target_prs));
+    ooxml::Slide* kept = keeping_source_ ? _add_slide_keeping_design(source_prs, source_slide, target_prs) : nullptr;
+    ooxml::Slide& slide = kept ? *kept : target_prs.add_slide_for(source_slide, _blank_layout(target_prs));
 
     try {
-        if (source_slide.has_solid_background()) {
+        // A slide that keeps its design has its own background already.
+        if (!kept && source_slide.has_solid_background()) {
             try {
                 slide.set_background(source_slide.background_color());
             } catch (const ooxml::PackageError&) {
@@ -128,9 +155,38 @@ void Merger::_clone_slide_with_relations(ooxml::SourcePresentation& /*source_prs
     }
 
     try {
+        log_slide_report(target_prs.copy_slide_settings(slide, source_slide));
+    } catch (const std::exception& e) {
+        log::warning(std::string("Nie można skopiować ustawień slajdu: ") + e.what());
+    }
+
+    try {
         log_carry_report(target_prs.carry_relationships(slide, source_slide));
     } catch (const std::exception& e) {
         log::warning(std::string("Nie można skopiować relationships: ") + e.what());
+    }
+
+    try {
+        log_slide_report(target_prs.carry_notes(slide, source_slide));
+    } catch (const std::exception& e) {
+        log::warning(std::string("Nie można skopiować notatek: ") + e.what());
+    }
+
+    try {
+        log_carry_report(target_prs.carry_comments(slide, source_slide));
+    } catch (const std::exception& e) {
+        log::warning(std::string("Nie można skopiować komentarzy: ") + e.what());
+    }
+}
+
+ooxml::Slide* Merger::_add_slide_keeping_design(ooxml::SourcePresentation& source_prs,
+                                                const ooxml::SourceSlide& source_slide, ooxml::Document& target_prs) {
+    try {
+        return &target_prs.add_slide_with_design(source_slide);
+    } catch (const std::exception& e) {
+        log::warning("Slajd " + std::to_string(source_slide.index() + 1) + " z " + paths::name(source_prs.path()) +
+                     " nie zachowa formatowania źródłowego, kopiuję go na pusty układ: " + e.what());
+        return nullptr;
     }
 }
 

@@ -57,7 +57,10 @@ PresentationItem PresentationItem::from_dict(const Dict& data) {
     fs::path path = paths::from_utf8(dict_read::as_text(dict_read::required(data, "path"), "path"));
     const int slides = dict_read::as_int(dict_read::required(data, "slides"), "slides");
     const int order = dict_read::as_int(dict_read::required(data, "order"), "order");
-    return PresentationItem(std::move(path), slides, order);
+    PresentationItem item(std::move(path), slides, order);
+    if (const Dict* keep = dict_read::optional(data, "keepSourceFormatting"))
+        item.keep_source_formatting = dict_read::as_bool(*keep, "keepSourceFormatting");
+    return item;
 }
 
 Dict PresentationItem::to_dict() const {
@@ -67,6 +70,7 @@ Dict PresentationItem::to_dict() const {
     d["filename"] = filename;
     d["slides"] = slide_count;
     d["order"] = order;
+    if (keep_source_formatting) d["keepSourceFormatting"] = *keep_source_formatting;
     return d;
 }
 

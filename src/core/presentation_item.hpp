@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/dictionary.hpp"
@@ -33,6 +34,9 @@ public:
     int slide_count;
     int order;
     std::string filename;
+    // "keepSourceFormatting" of the item's dictionary: whether its slides keep their own layout, master
+    // and theme; absent when the dictionary does not say, and the merge's own setting applies.
+    std::optional<bool> keep_source_formatting;
 };
 
 }  // namespace core

@@ -141,6 +141,15 @@ std::string entry_type(const Dict& entry, std::size_t index) {
     return core::dict_read::as_text(core::dict_read::required(entry, "type"), "type");
 }
 
+// Options of the whole merge, read from the configuration's top level; both default to false.
+template <class Engine>
+void apply_options(Engine& engine, const Dict& config) {
+    if (const Dict* keep = core::dict_read::optional(config, "keepSourceFormatting"))
+        engine.keep_source_formatting = core::dict_read::as_bool(*keep, "keepSourceFormatting");
+    if (const Dict* sections = core::dict_read::optional(config, "sections"))
+        engine.sections = core::dict_read::as_bool(*sections, "sections");
+}
+
 // Steps that both engines share: fill the queue, merge with progress lines, report success.
 template <class Engine>
 void merge_with(Engine& engine, const Dict& entries, const std::string& output, std::ostream& out,
@@ -191,10 +200,12 @@ void merge_command(const std::string& config, const std::string& output, std::os
     }
     if (automation) {
         core::log::info("Używam COM API PowerPoint (najlepsze rozwiązanie!)");
+        apply_options(*automation, parsed);
         merge_with(*automation, entries, output, out, true);
         return;
     }
     core::Merger engine;
+    apply_options(engine, parsed);
     merge_with(engine, entries, output, out, false);
 }
 

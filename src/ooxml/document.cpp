@@ -74,6 +74,16 @@ std::unique_ptr<Document> Document::create_from_template() {
             d.layouts.push_back(*resolve_target(master, r->target));
     }
 
+    // The notes master and its theme wait aside until a slide with notes needs them.
+    std::set<std::string> notes_parts;
+    for (const auto& f : builtin_template::files_list()) {
+        PartName name = PartName::from_entry(f.name);
+        if (name.folder() != "/ppt/notesMasters/" || name.extension() != "xml") continue;
+        d.notes_master = name;
+        notes_parts = {name.key(), name.rels_part().key()};
+        auto rels = Relationships::parse(file(name.rels_part().entry()), name.rels_part().str());
+        if (const Relationship* theme = rels.find_type("theme")) notes_parts.insert(resolve_target(name, theme->target)->key());
+    }
     for (const auto& f : builtin_template::files_list()) {
         PartName name = PartName::from_entry(f.name);
         d.used_names.insert(name.key());
@@ -83,7 +93,7 @@ std::unique_ptr<Document> Document::create_from_template() {
         OutputPart part;
         part.name = name;
         part.data = std::string(f.data);
-        d.template_parts.push_back(std::move(part));
+        (notes_parts.count(name.key()) ? d.notes_master_parts : d.template_parts).push_back(std::move(part));
     }
     return doc;
 }
@@ -183,7 +193,9 @@ Slide& Document::add_slide_for(const SourceSlide& source, std::size_t layout_ind
     if (part.empty() || impl_->slide_parts.count(part.key())) part = impl_->allocate_name("/ppt/slides/", "slide", "xml");
     std::set<std::string> ids;
     for (const auto& r : src.presentation->package().rels(src.part).all()) ids.insert(r.id);
-    return impl_->new_slide(part, layout_index, ids);
+    Slide& slide = impl_->new_slide(part, layout_index, ids);
+    slide.impl().fit = fit_between(src.presentation->slide_size(), slide_size());
+    return slide;
 }
 
 void Document::remove_last_slide() {
@@ -194,22 +206,30 @@ void Document::remove_last_slide() {
     impl_->slides.pop_back();
 }
 
-void Document::begin_source(SourcePresentation& source) {
+void Document::begin_source(SourcePresentation& source) { impl_->begin_source(source); }
+
+void Document::Impl::begin_source(SourcePresentation& source) {
     // Every source package stays open until the output is written (its parts are copied raw then),
     // one descriptor each: a merge of hundreds of decks needs more than the usual soft limit.
-    if (impl_->sources.empty()) platform::raise_open_file_limit();
+    if (sources.empty()) platform::raise_open_file_limit();
     auto copy = std::make_unique<SourceCopy>();
     copy->package = source.impl().package;
     for (const auto& slide : source.impl().slides)
         if (!copy->slide_names.count(slide.key()))
-            copy->slide_names.emplace(slide.key(), impl_->allocate_name("/ppt/slides/", "slide", "xml"));
-    impl_->sources.push_back(std::move(copy));
-    impl_->current = impl_->sources.back().get();
+            copy->slide_names.emplace(slide.key(), allocate_name("/ppt/slides/", "slide", "xml"));
+    sources.push_back(std::move(copy));
+    current = sources.back().get();
+}
+
+SourceCopy& Document::Impl::copying_from(SourcePresentation& source) {
+    if (!current || current->package != source.impl().package) begin_source(source);
+    return *current;
 }
 
 void Document::save(const std::filesystem::path& output) {
     Impl& d = *impl_;
     d.finish_open_slide();
+    d.add_notes_master_if_used();
 
     // Slide list and the presentation's relationships to the slides.
     Relationships pres_rels = d.presentation_rels;
@@ -238,6 +258,8 @@ void Document::save(const std::filesystem::path& output) {
         else if (root->children) xmlAddPrevSibling(root->children, list);
         else xmlAddChild(root, list);
     }
+    complete_presentation(d, pres_rels);
+    add_comment_parts(d, pres_rels);
     const std::string presentation_xml = xml::serialize(d.presentation.get());
     const std::string presentation_rels_xml = pres_rels.serialize();
     const std::string content_types_xml = d.content_types.serialize();

@@ -77,6 +77,7 @@ private:
 struct CarryReport {
     std::vector<std::string> image_failures;  // image relationships of the source slide that point nowhere
     std::vector<std::string> warnings;        // references that had to be dropped
+    std::vector<std::string> left_out;        // whole pieces of the slide left out, each a complete log line
 };
 
 class Document {
@@ -94,6 +95,14 @@ public:
     // Appends the slide that will hold the copy of `source`: it takes the part name reserved for
     // that source slide, so links between slides of one deck can point at copies not yet made.
     Slide& add_slide_for(const SourceSlide& source, std::size_t layout_index);
+    // Appends the slide that will hold the copy of `source` keeping its design: it relates to a copy of
+    // its own layout, which comes with its master, all the master's layouts and its theme (stored once
+    // per distinct design), and copied shapes keep inheriting from them. Throws PackageError naming
+    // the part at fault when that design cannot be kept; nothing is added then.
+    Slide& add_slide_with_design(const SourceSlide& source);
+    // Slides from position `first_slide` (0-based) on, up to the next section's start, form a section
+    // named `name`. Without any, the presentation has no sections.
+    void start_section(const std::string& name, std::size_t first_slide);
     // Removes the last slide appended (a copy that failed half-way).
     void remove_last_slide();
 
@@ -104,6 +113,18 @@ public:
     // Defines on `target` every relationship that the shapes copied from `source` refer to,
     // copying the parts they lead to (with the parts those relate to in turn).
     CarryReport carry_relationships(Slide& target, const SourceSlide& source);
+
+    // Carries what belongs to the source slide beyond its shapes: hidden flag, name and the other slide
+    // attributes, a background that is not a plain colour, transition, animations (their shape
+    // references following the copies), custom data and extensions. Called after the shapes are
+    // copied and before carry_relationships, which defines what these refer to.
+    CarryReport copy_slide_settings(Slide& target, const SourceSlide& source);
+    // Gives `target` a copy of the source slide's notes slide, related to the merged notes master.
+    // Called after carry_relationships.
+    CarryReport carry_notes(Slide& target, const SourceSlide& source);
+    // Carries the comments of `source` (either kind) onto `target`, their authors joining the one
+    // author list of the document. A comment list that cannot be carried is left out and reported.
+    CarryReport carry_comments(Slide& target, const SourceSlide& source);
 
     // Writes the package to a temporary file beside `output` and renames it over `output` only
     // when complete.

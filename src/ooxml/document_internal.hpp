@@ -6,13 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "ooxml/comments.hpp"
 #include "ooxml/content_types.hpp"
 #include "ooxml/document.hpp"
 #include "ooxml/package.hpp"
 #include "ooxml/relationships.hpp"
+#include "ooxml/scaling.hpp"
 #include "ooxml/xml.hpp"
 
 namespace ooxml {
+
+namespace design {
+struct DesignStore;
+struct DeckDesign;
+}
 
 // A part of the output and where its bytes come from.
 struct OutputPart {
@@ -32,6 +39,11 @@ struct Slide::Impl {
     std::vector<xmlNode*> copied;  // shapes copied from a source slide, for the relationship walk
     std::uint32_t next_shape_id = 2;
     std::set<std::uint32_t> shape_ids;
+    std::map<std::string, std::string> renamed_shape_ids;  // source p:cNvPr id -> id on this slide
+    std::optional<Fit> fit;  // set when the source slide was made for another slide size
+    // Keeps its source's design: shapes are copied as they are, without pinning or freezing.
+    bool keep_source = false;
+    const design::DeckDesign* design_deck = nullptr;  // what the copies of its shapes take from their deck
 };
 
 // Per source deck: its package and the part names given to its slides and parts.
@@ -40,6 +52,12 @@ struct SourceCopy {
     std::map<std::string, PartName> slide_names;   // source slide key -> reserved output slide
     std::map<std::string, PartName> copied_parts;  // source part key -> output part
     std::set<std::string> checked;                 // source part keys found fit to copy, with all they lead to
+};
+
+// Slides from `first_slide` (position in the slide list) on, up to the next mark, form a section.
+struct SectionMark {
+    std::string name;
+    std::size_t first_slide = 0;
 };
 
 struct Document::Impl {
@@ -66,12 +84,34 @@ struct Document::Impl {
     // Binary parts by (size, crc), to store identical bytes once.
     std::multimap<std::pair<std::uint64_t, std::uint32_t>, std::size_t> binary_index;
     std::map<std::string, PartName> pictures_by_path;  // divider pictures, by canonical path
+    CommentStatePtr comments;                          // made with the first comment carried
+    std::shared_ptr<design::DesignStore> design;       // kept source designs, when any
+    std::vector<SectionMark> sections;
 
     PartName allocate_name(const std::string& folder, const std::string& stem, const std::string& extension);
     PartName allocate_like(const PartName& source);
     void finish_open_slide();
     Slide& new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids);
     PartName copy_part(SourceCopy& src, const PartName& part);
+    void begin_source(SourcePresentation& source);
+    // The copying state of `source`'s deck, begun when the deck is new.
+    SourceCopy& copying_from(SourcePresentation& source);
+    // Defines on part `to` the relationship `rel` of the source part `from`, copying what it leads to.
+    // Returns the id it got, or an empty text when it is not carried (structure of the source, a
+    // slide outside the merge). Throws PackageError when its part cannot be copied.
+    std::string carry_relationship(SourceCopy& src, const PartName& from, const Relationship& rel, const PartName& to,
+                                   Relationships& to_rels);
+
+    // The built-in notes master and its theme: written only when some slide has notes.
+    PartName notes_master;
+    std::vector<OutputPart> notes_master_parts;
+    bool notes_used = false;
+    void add_notes_master_if_used();
 };
+
+// Throws unless `part` and every part it leads to can be copied by copy_part.
+void check_part_copyable(SourceCopy& src, const PartName& part);
+// Adds to presentation.xml (its slide list written) what kept designs and sections need.
+void complete_presentation(Document::Impl& d, Relationships& pres_rels);
 
 }  // namespace ooxml

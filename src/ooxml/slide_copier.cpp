@@ -2,6 +2,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "ooxml/copy_support.hpp"
+#include "ooxml/design/keep_source.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/placeholder_inheritance.hpp"
 #include "ooxml/source_internal.hpp"
@@ -24,24 +26,7 @@ std::string transitional_namespace(std::string_view href) {
     return std::string(href);
 }
 
-template <typename F>
-void walk(xmlNode* node, F&& f) {
-    for (xmlNode* n = node; n; n = n->next) {
-        if (!xml::is_element(n)) continue;
-        f(n);
-        walk(n->children, f);
-    }
-}
-
-// One element and everything inside it. walk() goes on to the later siblings too, which for the
-// shapes of a slide, walked one by one, made the work grow with the square of their number (a
-// slide of 40000 pictures took longer than anyone waits).
-template <typename F>
-void walk_within(xmlNode* node, F&& f) {
-    if (!xml::is_element(node)) return;
-    f(node);
-    walk(node->children, f);
-}
+}  // namespace
 
 void map_strict_namespaces(xmlNode* copy) {
     auto fix = [](xmlNs* ns) {
@@ -57,6 +42,8 @@ void map_strict_namespaces(xmlNode* copy) {
     fix(copy->nsDef);
     walk(copy->children, [&](xmlNode* n) { fix(n->nsDef); });
 }
+
+namespace {
 
 bool is_mc(const xmlNs* ns) { return ns && ns->href && std::strcmp(reinterpret_cast<const char*>(ns->href), xml::NS_MC) == 0; }
 
@@ -112,11 +99,16 @@ void fix_shape_ids(Slide::Impl& s, xmlNode* copy) {
         }
         std::string old = xml::attr(n, "id");
         std::uint32_t id = parse_id(old);
-        if (id != 0 && s.shape_ids.insert(id).second) return;
+        if (id != 0 && s.shape_ids.insert(id).second) {
+            s.renamed_shape_ids.emplace(old, old);
+            return;
+        }
         while (s.shape_ids.count(s.next_shape_id)) ++s.next_shape_id;
         std::uint32_t fresh = s.next_shape_id++;
         s.shape_ids.insert(fresh);
         renamed[old] = std::to_string(fresh);
+        // Animations and comment anchors name shapes by id: they follow the first shape that had that id.
+        s.renamed_shape_ids.emplace(old, renamed[old]);
         xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(renamed[old].c_str()));
     });
     for (xmlNode* n : fallbacks)
@@ -124,8 +116,9 @@ void fix_shape_ids(Slide::Impl& s, xmlNode* copy) {
             xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(it->second.c_str()));
 }
 
-// Theme colours and theme fonts of the copy are written as the values they had in the source deck,
-// since the merged document has a theme of its own.
+}  // namespace
+
+// The merged document has a theme of its own.
 void freeze_theme_references(xmlNode* copy, const ColorContext& theme) {
     walk_within(copy, [&](xmlNode* n) {
         if (xml::is_a(n, "schemeClr")) {
@@ -142,7 +135,16 @@ void freeze_theme_references(xmlNode* copy, const ColorContext& theme) {
     });
 }
 
-}  // namespace
+void adopt_copied_element(xmlNode* copy, xmlNode* original) {
+    map_strict_namespaces(copy);
+    xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+    declare_prefixes_named_in_values(copy, original);
+}
+
+void remove_element(xmlNode* node) {
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+}
 
 void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     Slide::Impl& t = *impl_;
@@ -160,8 +162,13 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     else xmlAddChild(t.sp_tree, copy);
     xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
     declare_prefixes_named_in_values(copy, original);
-    pin_inherited_placeholder_properties(copy, original, s);
-    freeze_theme_references(copy, s.colors);
+    if (t.keep_source) {
+        design::keep_source_shape(copy, t.design_deck);
+    } else {
+        pin_inherited_placeholder_properties(copy, original, s);
+    }
+    if (t.fit) fit_shape(copy, *t.fit);
+    if (!t.keep_source) freeze_theme_references(copy, s.colors);
     fix_shape_ids(t, copy);
     t.copied.push_back(copy);
 }
@@ -228,6 +235,8 @@ bool is_hyperlink_element(const xmlNode* n) {
 
 }  // namespace
 
+void check_part_copyable(SourceCopy& src, const PartName& part) { check_copyable(src, part); }
+
 PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     if (auto it = src.copied_parts.find(part.key()); it != src.copied_parts.end()) return it->second;
     Package& pkg = *src.package;
@@ -291,14 +300,34 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     return name;
 }
 
+std::string Document::Impl::carry_relationship(SourceCopy& src, const PartName& from, const Relationship& rel,
+                                              const PartName& to, Relationships& to_rels) {
+    const std::string new_id = to_rels.find(rel.id) ? to_rels.next_id() : rel.id;
+    if (rel.external) {
+        to_rels.add({new_id, transitional_type(rel.type), rel.target, true});
+        return new_id;
+    }
+    if (type_is(rel.type, "slide")) {
+        // A jump to another slide of the deck goes to that slide's copy, or is removed.
+        auto target_slide = resolve_target(from, rel.target);
+        auto it = target_slide ? src.slide_names.find(target_slide->key()) : src.slide_names.end();
+        if (it == src.slide_names.end()) return {};
+        to_rels.add({new_id, transitional_type(rel.type), relative_target(to, it->second), false});
+        return new_id;
+    }
+    if (is_structural(rel.type)) return {};
+    PartName copied = copy_part(src, src.package->target_of(from, rel));
+    to_rels.add({new_id, transitional_type(rel.type), relative_target(to, copied), false});
+    return new_id;
+}
+
 CarryReport Document::carry_relationships(Slide& target, const SourceSlide& source) {
     CarryReport report;
     Impl& d = *impl_;
     Slide::Impl& t = target.impl();
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
-    if (!d.current || d.current->package != pres.package) begin_source(*s.presentation);
-    SourceCopy& src = *d.current;
+    SourceCopy& src = d.copying_from(*s.presentation);
     Package& pkg = *pres.package;
     const Relationships& source_rels = pkg.rels(s.part);
 
@@ -310,25 +339,8 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
         if (!rel) {
             report.warnings.push_back("Odwołanie do nieistniejącej relacji " + id + " w " + pkg.describe(s.part));
         } else {
-            std::string new_id = t.rels.find(id) ? t.rels.next_id() : id;
             try {
-                if (rel->external) {
-                    t.rels.add({new_id, transitional_type(rel->type), rel->target, true});
-                    result = new_id;
-                } else if (type_is(rel->type, "slide")) {
-                    // A jump to another slide of the deck goes to that slide's copy, or is removed.
-                    auto target_slide = resolve_target(s.part, rel->target);
-                    auto it = target_slide ? src.slide_names.find(target_slide->key()) : src.slide_names.end();
-                    if (it != src.slide_names.end()) {
-                        t.rels.add({new_id, transitional_type(rel->type), relative_target(t.part, it->second), false});
-                        result = new_id;
-                    }
-                } else if (!is_structural(rel->type)) {
-                    PartName part = pkg.target_of(s.part, *rel);
-                    PartName copied = d.copy_part(src, part);
-                    t.rels.add({new_id, transitional_type(rel->type), relative_target(t.part, copied), false});
-                    result = new_id;
-                }
+                result = d.carry_relationship(src, s.part, *rel, t.part, t.rels);
             } catch (const PackageError& e) {
                 if (rel->type.find("image") != std::string::npos) report.image_failures.push_back(e.what());
                 else report.warnings.push_back(e.what());

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ooxml/package_error.hpp"
 
@@ -18,6 +20,13 @@ struct SlideSize {
 class Package;
 class SourceSlide;
 
+// A section of a source deck: its name and the position of its first slide (for an empty section,
+// where its slides would begin).
+struct SourceSection {
+    std::string name;
+    std::size_t first_slide = 0;
+};
+
 class SourcePresentation {
 public:
     // Throws PackageError: not a ZIP, an encrypted presentation, no presentation part, ...
@@ -28,6 +37,9 @@ public:
     SlideSize slide_size() const;
     // Parses slide `index` (0-based, presentation order). Throws PackageError for a broken slide.
     std::unique_ptr<SourceSlide> load_slide(std::size_t index);
+
+    // The deck's own sections in order; empty when it has none or they do not take its slides in order.
+    std::vector<SourceSection> sections();
 
     const Package& package() const;
     const std::filesystem::path& path() const;

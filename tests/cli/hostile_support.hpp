@@ -313,4 +313,9 @@ inline RawEntry& entry_named(std::vector<RawEntry>& entries, const std::string& 
     throw std::runtime_error("no entry " + name);
 }
 
+inline std::vector<RawEntry> without_raw(std::vector<RawEntry> entries, const std::string& name) {
+    std::erase_if(entries, [&](const RawEntry& e) { return e.name == name; });
+    return entries;
+}
+
 }  // namespace hostile

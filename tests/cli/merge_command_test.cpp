@@ -16,6 +16,7 @@
 #include "cli_test_support.hpp"
 #include "merger/commands.hpp"
 #include "support/fixtures.hpp"
+#include "support/package_checker.hpp"
 #include "support/system.hpp"
 
 namespace {
@@ -116,6 +117,8 @@ TEST(MergeCommandTest, WrongShapesFailWithADescription) {
          "Wpis items[1] konfiguracji musi by\\u0107 obiektem"},
         {R"({"items": [{"order": 0}]})", "'type'"},
         {R"({"items": [{"type": 5, "order": 0}]})", "Nieprawid\\u0142owa warto\\u015b\\u0107 'type'"},
+        {R"({"keepSourceFormatting": 1, "items": []})", "Nieprawid\\u0142owa warto\\u015b\\u0107 'keepSourceFormatting'"},
+        {R"({"sections": "tak", "items": []})", "Nieprawid\\u0142owa warto\\u015b\\u0107 'sections'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.config);
@@ -226,6 +229,16 @@ TEST(MergeCommandTest, FileEngineMergeStreamsProgressThenSuccess) {
                                 }))
         << r.err;
     EXPECT_FALSE(contains(r.err, "✓ Używam COM API")) << r.err;
+}
+
+TEST(MergeCommandTest, TopLevelOptionsReachTheEngine) {
+    MergeRun m;
+    const std::string a = m.deck("a.pptx", 2);
+    const auto r = m.run(R"({"keepSourceFormatting": true, "sections": true, "items": [)" + presentation_entry(a, 2, 0) + "]}");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string presentation = testsupport::read_entry(m.output, "ppt/presentation.xml");
+    EXPECT_TRUE(contains(presentation, "<p14:section name=\"a\"")) << presentation;
+    EXPECT_TRUE(contains(testsupport::read_entry(m.output, "ppt/slides/_rels/slide1.xml.rels"), "slideLayout12.xml"));
 }
 
 TEST(MergeCommandTest, TotalSlidesTrustsTheConfigurationAndSkipsUnknownTypes) {

@@ -10,7 +10,9 @@
 
 #include "core/error.hpp"
 #include "core/log.hpp"
+#include "support/external_checks.hpp"
 #include "support/fixtures.hpp"
+#include "support/package_checker.hpp"
 
 namespace coretest {
 
@@ -64,6 +66,14 @@ inline testsupport::DeckSpec slides(int count) {
 
 inline bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A merged file must pass our structural checker and, where it is available, the independent one.
+inline void expect_sound(const std::filesystem::path& file) {
+    EXPECT_TRUE(testsupport::package_is_sound(file));
+    auto check = testsupport::run_pptx_check(file);
+    if (!check.available) return;
+    for (const auto& e : check.errors) ADD_FAILURE() << file.filename() << ": " << e;
 }
 
 }  // namespace coretest

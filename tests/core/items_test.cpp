@@ -165,6 +165,18 @@ TEST(PresentationItemTest, FromDictTrustsTheDictionaryAndRoundTrips) {
     const Dict expected = {{"type", "presentation"}, {"path", p.string()}, {"filename", "trusted.pptx"},
                            {"slides", 999}, {"order", 3}};
     EXPECT_EQ(item.to_dict().dump(), expected.dump());
+
+    // The item's own choice of keeping source formatting comes back, and only when it was given.
+    for (bool keep : {false, true}) {
+        Dict with_key = data;
+        with_key["keepSourceFormatting"] = keep;
+        const PresentationItem kept = PresentationItem::from_dict(with_key);
+        EXPECT_EQ(kept.keep_source_formatting, keep);
+        Dict expected_key = expected;
+        expected_key["keepSourceFormatting"] = keep;
+        EXPECT_EQ(kept.to_dict().dump(), expected_key.dump());
+    }
+    EXPECT_FALSE(item.keep_source_formatting.has_value());
 }
 
 TEST(PresentationItemTest, FromDictRejectsMissingKeysAndWrongTypes) {
@@ -197,6 +209,8 @@ TEST(PresentationItemTest, FromDictRejectsMissingKeysAndWrongTypes) {
         {"path null", with("path", nullptr), bad("Nieprawidłowa wartość 'path': oczekiwano tekstu")},
         {"slides text", with("slides", "3"), bad("Nieprawidłowa wartość 'slides': oczekiwano liczby całkowitej")},
         {"slides bool", with("slides", true), bad("Nieprawidłowa wartość 'slides': oczekiwano liczby całkowitej")},
+        {"keepSourceFormatting text", with("keepSourceFormatting", "tak"),
+         bad("Nieprawidłowa wartość 'keepSourceFormatting': oczekiwano wartości logicznej")},
         {"order real", with("order", 1.5), bad("Nieprawidłowa wartość 'order': oczekiwano liczby całkowitej")},
         {"order whole real", with("order", 2.0), bad("Nieprawidłowa wartość 'order': oczekiwano liczby całkowitej")},
         {"order too big", with("order", 3000000000u),

@@ -11,6 +11,7 @@
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
 
+using coretest::expect_sound;
 using coretest::LogCapture;
 using testsupport::read_entry;
 using testsupport::TempDir;
@@ -61,14 +62,6 @@ int count(const std::string& text, const std::string& needle) {
     int n = 0;
     for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
     return n;
-}
-
-// The merged file must pass our structural checker and, where it is available, the independent one.
-void expect_sound(const std::filesystem::path& file) {
-    EXPECT_TRUE(testsupport::package_is_sound(file));
-    auto check = testsupport::run_pptx_check(file);
-    if (!check.available) return;
-    for (const auto& e : check.errors) ADD_FAILURE() << file.filename() << ": " << e;
 }
 
 }  // namespace
@@ -157,31 +150,53 @@ TEST(DividerSlides, APictureThatIsNotAnImageFailsItsItem) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.pptx"));
 }
 
-TEST(SlideCloning, CopiesSolidBackgroundsOnly) {
+TEST(SlideCloning, CarriesEveryBackgroundOfItsOwnWithThemeColoursResolved) {
     TempDir dir;
+    const std::string gradient =
+        "<a:gradFill rotWithShape=\"1\"><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"00FF00\"/></a:gs><a:gs pos=\"100000\">"
+        "<a:schemeClr val=\"accent1\"/></a:gs></a:gsLst><a:lin ang=\"5400000\" scaled=\"0\"/></a:gradFill>";
     struct Case {
-        const char* background;
-        const char* expected;  // the colour on the copy, or empty: no background of its own
+        std::string background;
+        std::string expected;  // what the copy's p:bg holds, or empty: no background of its own
+        std::string extra_rels = {};
     } cases[] = {
-        {"<p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"C00000\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>", "C00000"},
-        {"<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"accent2\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>", "C0504D"},
-        {"<p:bg><p:bgPr><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"00FF00\"/></a:gs><a:gs pos=\"100000\">"
-         "<a:srgbClr val=\"0000FF\"/></a:gs></a:gsLst></a:gradFill><a:effectLst/></p:bgPr></p:bg>",
-         ""},
+        {"<p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"C00000\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>",
+         "<a:solidFill><a:srgbClr val=\"C00000\"/></a:solidFill>"},
+        {"<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"accent2\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>",
+         "<a:solidFill><a:srgbClr val=\"C0504D\"/></a:solidFill>"},
+        {"<p:bg><p:bgPr>" + gradient + "<a:effectLst/></p:bgPr></p:bg>",
+         "<a:gs pos=\"100000\"><a:srgbClr val=\"4F81BD\"/></a:gs></a:gsLst><a:lin ang=\"5400000\" scaled=\"0\"/>"},
+        {"<p:bg><p:bgPr><a:pattFill prst=\"dkDnDiag\"><a:fgClr><a:schemeClr val=\"accent3\"/></a:fgClr><a:bgClr>"
+         "<a:srgbClr val=\"FFFFFF\"/></a:bgClr></a:pattFill><a:effectLst/></p:bgPr></p:bg>",
+         "<a:pattFill prst=\"dkDnDiag\"><a:fgClr><a:srgbClr val=\"9BBB59\"/></a:fgClr>"},
+        {"<p:bg><p:bgPr><a:noFill/><a:effectLst/></p:bgPr></p:bg>", "<a:noFill/>"},
+        // A theme reference is written out with the source theme's style and the reference's colour.
+        {"<p:bg><p:bgRef idx=\"1002\"><a:schemeClr val=\"accent2\"/></p:bgRef></p:bg>",
+         "<p:bgPr><a:solidFill><a:srgbClr val=\"C0504D\"/></a:solidFill><a:effectLst/></p:bgPr>"},
+        {"<p:bg><p:bgPr><a:blipFill dpi=\"0\" rotWithShape=\"1\"><a:blip r:embed=\"rId7\"/><a:srcRect/><a:tile tx=\"0\" "
+         "ty=\"0\" sx=\"100000\" sy=\"100000\" flip=\"none\" algn=\"tl\"/></a:blipFill><a:effectLst/></p:bgPr></p:bg>",
+         "<a:blip r:embed=\"rId7\"/><a:srcRect/><a:tile tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" flip=\"none\" algn=\"tl\"/>",
+         rel("rId7", kRelImage, "../media/texture.png")},
+        {"", ""},
     };
     for (const auto& c : cases) {
-        testsupport::write_minimal_deck(dir / "bg.pptx", {.slides = 1, .slide1_background = c.background});
+        testsupport::write_minimal_deck(dir / "bg.pptx", {.slides = 1,
+                                                          .extra_entries = {{"ppt/media/texture.png", png_bytes('t')}},
+                                                          .slide1_extra_rels = c.extra_rels,
+                                                          .extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>",
+                                                          .slide1_background = c.background});
         core::Merger merger;
         merger.items.push_back(item(dir / "bg.pptx"));
         merger.merge(dir / "out.pptx");
         std::string slide = read_entry(dir / "out.pptx", "ppt/slides/slide1.xml");
-        if (*c.expected) {
-            EXPECT_NE(slide.find("<p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"" + std::string(c.expected) + "\"/>"),
-                      std::string::npos)
-                << slide;
-        } else {
+        if (c.expected.empty()) {
             EXPECT_EQ(slide.find("<p:bg>"), std::string::npos) << slide;
+            continue;
         }
+        auto bg = slide.substr(slide.find("<p:bg>"), slide.find("</p:bg>") - slide.find("<p:bg>"));
+        EXPECT_NE(bg.find(c.expected), std::string::npos) << bg;
+        EXPECT_EQ(bg.find("schemeClr"), std::string::npos) << bg;
+        expect_sound(dir / "out.pptx");
     }
 }
 

@@ -41,6 +41,8 @@ struct FakePowerPoint {
     double new_height = 540;
     int new_slides = 0;
     int target_slides = 0;
+    // What the source slides answer for FollowMasterBackground.
+    bool follow_master_background = true;
     // A call or write whose line begins with the first text fails with the second.
     std::vector<std::pair<std::string, std::string>> failures;
 
@@ -53,7 +55,7 @@ struct FakePowerPoint {
 
 class FakeObject : public automation::Object {
 public:
-    enum class Kind { Application, Presentations, Target, Source, TargetSlides, SourceSlides, FirstSlide, Plain };
+    enum class Kind { Application, Presentations, Target, Source, TargetSlides, SourceSlides, FirstSlide, SourceSlide, Pasted, Plain };
 
     FakeObject(FakePowerPoint& world, std::string label, Kind kind, std::string path = {})
         : world_(world), label_(std::move(label)), kind_(kind), path_(std::move(path)) {}
@@ -62,6 +64,7 @@ public:
         if (const auto found = properties_.find(name); found != properties_.end()) return found->second;
         if (name == "Count" && kind_ == Kind::TargetSlides) return world_.target_slides;
         if (name == "Count" && kind_ == Kind::SourceSlides) return world_.slides_in_file.at(path_);
+        if (name == "FollowMasterBackground" && kind_ == Kind::SourceSlide) return world_.follow_master_background;
         // Every other property is an object of its own, the same one each time it is read.
         Kind kind = Kind::Plain;
         if (kind_ == Kind::Application && name == "Presentations") kind = Kind::Presentations;
@@ -73,7 +76,9 @@ public:
     }
 
     void set(const std::string& name, const Value& value) override {
-        world_.record(label_ + "." + name + " = " + value.to_text());
+        // An object written to a property is shown by its label, to see which one it was.
+        const auto* object = value.is_object() ? dynamic_cast<const FakeObject*>(value.as_object().get()) : nullptr;
+        world_.record(label_ + "." + name + " = " + (object ? object->label_ : value.to_text()));
         properties_[name] = value;
     }
 
@@ -109,6 +114,14 @@ public:
             return std::make_shared<FakeObject>(world_, label_ + ".Item(" + args.at(0).to_text() + ")",
                                                 Kind::FirstSlide);
         if (kind_ == Kind::FirstSlide && name == "Delete") --world_.target_slides;
+        if (kind_ == Kind::SourceSlides && name == "Item")
+            return std::make_shared<FakeObject>(world_, label_ + ".Item(" + args.at(0).to_text() + ")", Kind::SourceSlide);
+        if (kind_ == Kind::TargetSlides && name == "Paste") {
+            ++world_.target_slides;
+            return std::make_shared<FakeObject>(world_, "pasted" + args.at(0).to_text(), Kind::Pasted);
+        }
+        if (kind_ == Kind::Pasted && name == "Item")
+            return std::make_shared<FakeObject>(world_, "slide" + label_.substr(6), Kind::Plain);
         if (name == "AddTextbox") return std::make_shared<FakeObject>(world_, "textbox", Kind::Plain);
         if (name == "AddPicture") return std::make_shared<FakeObject>(world_, "picture", Kind::Plain);
         return {};
@@ -552,3 +565,46 @@ TEST_F(MergerComTest, QueueOperationsInsertWithoutRenumbering) {
 }
 
 }  // namespace
+
+TEST_F(MergerComTest, KeepingSourceFormattingPastesEachSlideWithItsDesignAndMakesSections) {
+    MergerCOM& merger = make_engine();
+    merger.keep_source_formatting = true;
+    merger.sections = true;
+    merger.items.push_back(Divider::create_empty(0));
+    merger.items.push_back(deck("a.pptx", 2, 1));
+    PresentationItem b = deck("Raport b.pptx", 1, 2);
+    b.keep_source_formatting = false;  // the item's own setting wins
+    merger.items.push_back(b);
+    ppt.follow_master_background = false;
+    const fs::path a = dir / "a.pptx";
+
+    merger.merge(dir / "out.pptx");
+
+    const auto kept = starting_with(ppt.calls, {"app.Presentations.Open(" + quoted(a), "a.pptx.", "slide", "target.Slides.",
+                                                "target.SectionProperties"});
+    EXPECT_EQ(kept, (std::vector<std::string>{
+                        "app.Presentations.Open(" + quoted(a) + ", WithWindow=false)",
+                        "a.pptx.Close()",
+                        "target.Slides.Add(1, 12)",
+                        "slide1.FollowMasterBackground = false",
+                        "slide1.Background.Fill.Solid()",
+                        "slide1.Background.Fill.ForeColor.RGB = 16777215",
+                        "app.Presentations.Open(" + quoted(a) + ", ReadOnly=true, WithWindow=false)",
+                        "a.pptx.Slides.Item(1)",
+                        "a.pptx.Slides.Item(1).Copy()",
+                        "target.Slides.Paste(2)",
+                        "slide2.Design = a.pptx.Slides.Item(1).Design",
+                        "slide2.ColorScheme = a.pptx.Slides.Item(1).ColorScheme",
+                        "slide2.FollowMasterBackground = false",
+                        "a.pptx.Slides.Item(2)",
+                        "a.pptx.Slides.Item(2).Copy()",
+                        "target.Slides.Paste(3)",
+                        "slide3.Design = a.pptx.Slides.Item(2).Design",
+                        "slide3.ColorScheme = a.pptx.Slides.Item(2).ColorScheme",
+                        "slide3.FollowMasterBackground = false",
+                        "a.pptx.Close()",
+                        "target.SectionProperties.AddBeforeSlide(1, \"a\")",
+                        "target.Slides.InsertFromFile(" + quoted(dir / "Raport b.pptx") + ", 3)",
+                        "target.SectionProperties.AddBeforeSlide(4, \"Raport b\")",
+                    }));
+}

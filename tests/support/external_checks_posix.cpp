@@ -251,7 +251,8 @@ std::optional<int> libreoffice_page_count(const fs::path& file, std::string* why
     fs::create_directories(outdir);
     Outcome outcome =
         run({soffice->string(), "--headless", "--norestore", "-env:UserInstallation=" + file_url(scratch / "profile"),
-             "--convert-to", "pdf", "--outdir", outdir.string(), fs::absolute(file).string()},
+             // Hidden slides are pages too: a page per slide is what shows that every slide opened.
+             "--convert-to", R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"true"}})", "--outdir", outdir.string(), fs::absolute(file).string()},
             kLibreOfficeTimeout);
     if (!outcome.start_error.empty()) return say(outcome.start_error);
     if (outcome.timed_out)

@@ -190,8 +190,9 @@ std::vector<ZipEntry> minimal_deck_entries(const DeckSpec& spec) {
         std::string bg = (i == 1) ? spec.slide1_background : "";
         std::string cSld = "<p:cSld>" + bg + tree_start.substr(std::string("<p:cSld>").size());
         entries.push_back({"ppt/slides/slide" + std::to_string(i) + ".xml",
-                           std::string(kXmlDecl) + "<p:sld " + kSlideNamespaces + ">" + cSld + shapes +
-                               "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>"});
+                           std::string(kXmlDecl) + "<p:sld " + kSlideNamespaces + (i == 1 ? spec.slide1_attributes : "") +
+                               ">" + cSld + shapes + "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>" +
+                               (i == 1 ? spec.slide1_tail : "") + "</p:sld>"});
         entries.push_back(
             {"ppt/slides/_rels/slide" + std::to_string(i) + ".xml.rels",
              std::string(kXmlDecl) +

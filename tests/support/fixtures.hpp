@@ -43,6 +43,8 @@ struct DeckSpec {
     std::string slide1_extra_rels;
     std::string extra_content_types;  // "<Default .../>" or "<Override .../>" texts
     std::string slide1_background;    // a "<p:bg>...</p:bg>" element for slide 1
+    std::string slide1_attributes;    // attributes of slide 1's p:sld element (" show=\"0\"", ...)
+    std::string slide1_tail;          // elements of slide 1 after p:clrMapOvr (transition, timing, ...)
 };
 
 std::vector<ZipEntry> minimal_deck_entries(const DeckSpec& spec);

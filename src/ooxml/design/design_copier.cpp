@@ -1,0 +1,226 @@
+// Copying a planned master with its layouts and theme into the merged document, once per distinct
+// design: every later slide of that design, from whichever deck, relates to the same copies.
+#include <cstdlib>
+
+#include "ooxml/design/design_internal.hpp"
+#include "ooxml/design/sha256.hpp"
+#include "ooxml/design/text_defaults.hpp"
+
+namespace ooxml::design {
+
+namespace {
+
+constexpr std::uint32_t kFirstDesignId = 2147483648u;  // sldMasterId and sldLayoutId start here
+
+std::uint32_t parse_id(const std::string& text) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str(), &end, 10);
+    return (text.empty() || *end || v > 0xFFFFFFFFul) ? 0u : static_cast<std::uint32_t>(v);
+}
+
+bool leads_into_structure(std::string_view type) {
+    for (const char* name : {"slideLayout", "slideMaster", "notesSlide", "notesMaster", "handoutMaster",
+                             "presentation", "officeDocument", "commentAuthors", "presProps", "viewProps",
+                             "tableStyles", "theme"})
+        if (type_is(type, name)) return true;
+    return false;
+}
+
+// One design part ready to be written: its XML and the relationships it keeps.
+struct PendingPart {
+    PartName name;
+    const char* content_type;
+    xmlDoc* doc;
+    Relationships rels;
+};
+
+// Carries the relationships of a design part: the master's layouts and theme and a layout's master
+// go to their copies (`structural`), slide links to the deck's slide copies, everything else is
+// copied as a resource. References to what is not carried are removed from the XML.
+PendingPart carry(Document::Impl& d, DeckDesign& deck, Package& pkg, const PartName& from, const PartName& name,
+                  const char* content_type, xmlDoc* doc, const std::map<std::string, PartName>& structural) {
+    PendingPart out{name, content_type, doc, {}};
+    std::set<std::string> defined;
+    for (const Relationship& r : pkg.rels(from).all()) {
+        if (r.external) {
+            out.rels.add({r.id, transitional_type(r.type), r.target, true});
+            defined.insert(r.id);
+            continue;
+        }
+        auto target = resolve_target(from, r.target);
+        if (!target || !pkg.has_part(*target)) continue;
+        PartName to;
+        if (type_is(r.type, "slide")) {
+            auto it = deck.copy->slide_names.find(target->key());
+            if (it == deck.copy->slide_names.end()) continue;
+            to = it->second;
+        } else if (auto it = structural.find(target->key()); it != structural.end() && leads_into_structure(r.type)) {
+            to = it->second;
+        } else if (leads_into_structure(r.type)) {
+            continue;
+        } else {
+            to = d.copy_part(*deck.copy, *target);
+        }
+        out.rels.add({r.id, transitional_type(r.type), relative_target(name, to), false});
+        defined.insert(r.id);
+    }
+    xmlNode* root = xmlDocGetRootElement(doc);
+    to_transitional(root);
+    drop_undefined_references(root, defined);
+    return out;
+}
+
+void store_part(Document::Impl& d, const PendingPart& p) {
+    OutputPart part;
+    part.name = p.name;
+    part.data = xml::serialize(p.doc);
+    d.parts.push_back(std::move(part));
+    d.content_types.add(p.name, p.content_type);
+    if (p.rels.empty()) return;
+    OutputPart rels;
+    rels.name = p.name.rels_part();
+    rels.data = p.rels.serialize();
+    d.used_names.insert(rels.name.key());
+    d.parts.push_back(std::move(rels));
+}
+
+// Text shapes of a master or layout that are no placeholders take the presentation's text defaults.
+void apply_to_design_shapes(xmlDoc* doc, const xmlNode* defaults) {
+    if (!defaults) return;
+    xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "spTree");
+    for (xmlNode* n = tree ? tree->children : nullptr; n; n = n->next)
+        if (xml::is_element(n)) apply_text_defaults(n, defaults);
+}
+
+}  // namespace
+
+// The element serialised without the whitespace that indents it, for comparing text defaults.
+std::string canonical(const xmlNode* node) {
+    if (!node) return {};
+    xml::DocPtr doc(xmlNewDoc(xml::bad_cast("1.0")));
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(node), doc.get(), 1);
+    xmlDocSetRootElement(doc.get(), copy);
+    std::vector<xmlNode*> blanks;
+    std::vector<xmlNode*> pending{copy};
+    while (!pending.empty()) {
+        xmlNode* n = pending.back();
+        pending.pop_back();
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (xml::is_element(c)) pending.push_back(c);
+            else if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) blanks.push_back(c);
+        }
+    }
+    for (xmlNode* b : blanks) {
+        xmlUnlinkNode(b);
+        xmlFreeNode(b);
+    }
+    return xml::serialize(doc.get());
+}
+
+DesignStore& store_of(Document::Impl& d) {
+    if (d.design) return *d.design;
+    auto store = std::make_shared<DesignStore>();
+    std::uint32_t last = kFirstDesignId - 1;
+    auto consider = [&](const xmlNode* n) { last = std::max(last, parse_id(xml::attr(n, "id"))); };
+    xmlNode* root = xmlDocGetRootElement(d.presentation.get());
+    for (xmlNode* n = xml::first_p(root, "sldMasterIdLst") ? xml::first_p(root, "sldMasterIdLst")->children : nullptr; n; n = n->next)
+        if (xml::is_p(n, "sldMasterId")) consider(n);
+    for (const OutputPart& p : d.template_parts) {
+        if (d.content_types.lookup(p.name) != CT_MASTER) continue;
+        auto doc = xml::parse(p.data, p.name.str());
+        xmlNode* list = xml::first_p(xmlDocGetRootElement(doc.get()), "sldLayoutIdLst");
+        for (xmlNode* n = list ? list->children : nullptr; n; n = n->next)
+            if (xml::is_p(n, "sldLayoutId")) consider(n);
+    }
+    store->next_id = last + 1;
+    store->template_text_defaults = canonical(xml::first_p(root, "defaultTextStyle"));
+    d.design = store;
+    return *store;
+}
+
+DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres) {
+    for (auto& deck : store.decks)
+        if (deck->copy == &copy) return *deck;
+    auto deck = std::make_unique<DeckDesign>();
+    deck->copy = &copy;
+    deck->label = pres.package->path().string();
+
+    xmlNode* sz = xml::first_p(xmlDocGetRootElement(d.presentation.get()), "sldSz");
+    const SlideSize to{std::stoll(xml::attr(sz, "cx")), std::stoll(xml::attr(sz, "cy"))};
+    deck->size_to = to;
+    if (!(pres.size == to)) {
+        deck->size_from = pres.size;
+        deck->variant += " size " + std::to_string(pres.size.width) + "x" + std::to_string(pres.size.height);
+    }
+    try {
+        xmlNode* defaults = xml::first_p(xmlDocGetRootElement(pres.parsed_part(pres.presentation)), "defaultTextStyle");
+        std::string mine = canonical(defaults);
+        if (defaults && mine != store.template_text_defaults) {
+            deck->text_defaults_doc.reset(xmlNewDoc(xml::bad_cast("1.0")));
+            deck->text_defaults = xmlDocCopyNode(defaults, deck->text_defaults_doc.get(), 1);
+            xmlDocSetRootElement(deck->text_defaults_doc.get(), deck->text_defaults);
+            to_transitional(deck->text_defaults);
+            deck->variant += " text " + sha256_hex(mine);
+        }
+        carry_embedded_fonts(d, store, copy, pres);
+        collect_table_styles(d, store, *deck, pres);
+    } catch (const PackageError&) {
+        // The deck's own presentation part was read when it was opened; what fails here only costs
+        // its text defaults or fonts.
+    }
+    store.decks.push_back(std::move(deck));
+    return *store.decks.back();
+}
+
+std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres,
+                        MasterPlan& plan) {
+    const std::string key = plan.digest + deck.variant;
+    if (auto it = store.by_digest.find(key); it != store.by_digest.end()) {
+        const CopiedMaster& copied = store.masters[it->second];
+        for (std::size_t i = 0; i < plan.layouts.size(); ++i) deck.layouts[plan.layouts[i].key()] = copied.layouts[i];
+        return it->second;
+    }
+    Package& pkg = *pres.package;
+    CopiedMaster copied;
+    copied.master = d.allocate_name("/ppt/slideMasters/", "slideMaster", "xml");
+    for (std::size_t i = 0; i < plan.layouts.size(); ++i)
+        copied.layouts.push_back(d.allocate_name("/ppt/slideLayouts/", "slideLayout", "xml"));
+    std::vector<PendingPart> pending;
+
+    PartName theme;
+    if (auto it = store.themes.find(plan.theme_digest); it != store.themes.end()) {
+        theme = it->second;
+    } else {
+        theme = d.allocate_name("/ppt/theme/", "theme", "xml");
+        pending.push_back(carry(d, deck, pkg, plan.theme, theme, CT_THEME, plan.theme_doc.get(), {}));
+    }
+
+    std::map<std::string, PartName> of_master{{plan.theme.key(), theme}};
+    for (std::size_t i = 0; i < plan.layouts.size(); ++i) of_master[plan.layouts[i].key()] = copied.layouts[i];
+    xmlNode* list = xml::first_p(xmlDocGetRootElement(plan.master_doc.get()), "sldLayoutIdLst");
+    for (xmlNode* n = list ? list->children : nullptr; n; n = n->next)
+        if (xml::is_p(n, "sldLayoutId"))
+            xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(std::to_string(store.next_id++).c_str()));
+    copied.id = store.next_id++;
+    apply_to_design_shapes(plan.master_doc.get(), deck.text_defaults);
+    if (deck.size_from) fit_design_part(plan.master_doc.get(), *deck.size_from, deck.size_to);
+    pending.push_back(carry(d, deck, pkg, plan.master, copied.master, CT_MASTER, plan.master_doc.get(), of_master));
+
+    const std::map<std::string, PartName> of_layout{{plan.master.key(), copied.master}};
+    for (std::size_t i = 0; i < plan.layouts.size(); ++i) {
+        xmlDoc* doc = plan.layout_docs[i].get();
+        apply_to_design_shapes(doc, deck.text_defaults);
+        if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to);
+        pending.push_back(carry(d, deck, pkg, plan.layouts[i], copied.layouts[i], CT_LAYOUT, doc, of_layout));
+    }
+
+    // Only now, with every resource copied, do the design parts themselves go in.
+    for (const PendingPart& p : pending) store_part(d, p);
+    store.themes.emplace(plan.theme_digest, theme);
+    for (std::size_t i = 0; i < plan.layouts.size(); ++i) deck.layouts[plan.layouts[i].key()] = copied.layouts[i];
+    store.masters.push_back(std::move(copied));
+    store.by_digest.emplace(key, store.masters.size() - 1);
+    return store.masters.size() - 1;
+}
+
+}  // namespace ooxml::design

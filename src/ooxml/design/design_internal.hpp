@@ -1,0 +1,112 @@
+#pragma once
+// Keeping source formatting: the layouts, masters and themes of source decks carried into the merged
+// document, each distinct design stored once. Internal to the package layer.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ooxml/document_internal.hpp"
+#include "ooxml/source_internal.hpp"
+
+namespace ooxml::design {
+
+inline constexpr const char* CT_MASTER = "application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml";
+inline constexpr const char* CT_LAYOUT = "application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml";
+inline constexpr const char* CT_THEME = "application/vnd.openxmlformats-officedocument.theme+xml";
+
+// One master of a source deck with everything that belongs to it, read and checked, before any of
+// it is copied.
+struct MasterPlan {
+    PartName master;
+    xml::DocPtr master_doc;
+    std::vector<PartName> layouts;  // in the order of the master's layout list
+    std::vector<xml::DocPtr> layout_docs;
+    PartName theme;
+    xml::DocPtr theme_doc;
+    std::string digest;        // the master with everything it leads to
+    std::string theme_digest;  // the theme alone
+};
+
+// A font embedded in a source deck, carried into the merged presentation's font list.
+struct EmbeddedFont {
+    std::string typeface;
+    xml::DocPtr entry;                                 // a p:embeddedFont element, relationship ids as in `parts`
+    std::vector<std::pair<std::string, PartName>> parts;  // style element name -> output font part
+};
+
+// What is known about the design of one source deck.
+struct DeckDesign {
+    SourceCopy* copy = nullptr;
+    std::string label;  // the deck's file, for messages
+    std::map<std::string, std::string> digests;              // source part key -> digest
+    std::map<std::string, std::vector<PartName>> listed_by;  // layout key -> masters that list it
+    std::map<std::string, PartName> layouts;                 // source layout key -> output layout
+    std::map<std::string, std::string> failures;             // source layout key -> why its design cannot be kept
+    // The deck's presentation-wide text defaults where they differ from the merged document's.
+    xml::DocPtr text_defaults_doc;
+    xmlNode* text_defaults = nullptr;
+    std::string variant;  // what, besides the parts, makes this deck's copies differ (size, text defaults)
+    // Table styles of the deck stored under another id, since the merged document has another style of
+    // that id: old id -> new id.
+    std::map<std::string, std::string> table_style_renames;
+    std::optional<SlideSize> size_from;  // the deck's slide size, where it is not the merged document's
+    SlideSize size_to;
+};
+
+// A master copied into the output, with its layouts.
+struct CopiedMaster {
+    PartName master;
+    std::vector<PartName> layouts;  // in the order of its layout list
+    std::uint32_t id = 0;           // its sldMasterId
+};
+
+struct DesignStore {
+    std::vector<std::unique_ptr<DeckDesign>> decks;
+    std::map<std::string, std::size_t> by_digest;  // master digest and variant -> index in `masters`
+    std::vector<CopiedMaster> masters;              // in the order they were copied
+    std::map<std::string, PartName> themes;         // theme digest -> output theme
+    std::uint32_t next_id = 0;                      // next free sldMasterId / sldLayoutId
+    std::vector<EmbeddedFont> fonts;
+    // Table styles of the kept decks that the merged document lacks (first definition of an id wins).
+    xml::DocPtr table_styles;
+    std::map<std::string, std::string> table_style_ids;  // id -> the style, serialised
+    std::string template_text_defaults;  // the merged document's p:defaultTextStyle, serialised
+};
+
+// The store of `d`, created on first use.
+DesignStore& store_of(Document::Impl& d);
+DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres);
+
+// Reads and checks the master of `layout` with all its layouts and its theme, and digests them.
+// Throws PackageError naming the part at fault.
+MasterPlan plan_master(DeckDesign& deck, SourcePresentation::Impl& pres, const PartName& layout);
+// Copies a planned master (unless the same design is stored already); returns its index in the store.
+std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres,
+                        MasterPlan& plan);
+
+// Strict namespaces become their Transitional forms, throughout the element.
+void to_transitional(xmlNode* root);
+// Removes references in `root` to relationship ids that are not in `defined`; links left without a
+// target go whole.
+void drop_undefined_references(xmlNode* root, const std::set<std::string>& defined);
+
+// Copies the fonts embedded in a deck (once per typeface).
+void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres);
+
+// Collects the deck's table styles the merged document does not have yet.
+void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres);
+
+// The element serialised without the whitespace that indents it, for comparing.
+std::string canonical(const xmlNode* node);
+
+// Layouts and masters of a deck of another slide size are fitted to the merged document's size.
+void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to);
+
+// Adds the copied masters and the embedded fonts to presentation.xml and its relationships.
+void write_presentation_lists(Document::Impl& d, DesignStore& store, Relationships& pres_rels);
+
+}  // namespace ooxml::design

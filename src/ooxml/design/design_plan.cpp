@@ -1,0 +1,230 @@
+// Reading and checking one master of a source deck with its layouts and theme, and the digest that
+// tells whether the same design is stored already: each part's XML with relationship ids replaced
+// by the digest of what they lead to, recursively, so that names and ids never matter.
+#include <algorithm>
+
+#include "ooxml/design/design_internal.hpp"
+#include "ooxml/design/sha256.hpp"
+
+namespace ooxml::design {
+
+namespace {
+
+// Larger media are told apart by size and checksum; their bytes are still checked before copying.
+constexpr std::uint64_t kDigestedBytes = 16ull * 1024 * 1024;
+
+// Relationship types that lead into the presentation's structure; from a design part only the
+// master's layouts and theme and a layout's master are followed.
+bool leads_into_structure(std::string_view type) {
+    for (const char* name : {"slideLayout", "slideMaster", "notesSlide", "notesMaster", "handoutMaster",
+                             "presentation", "officeDocument", "commentAuthors", "presProps", "viewProps",
+                             "tableStyles", "theme", "slide"})
+        if (type_is(type, name)) return true;
+    return false;
+}
+
+template <typename F>
+void each_element(xmlNode* node, F&& f) {
+    for (xmlNode* n = node; n; n = n->next) {
+        if (!xml::is_element(n)) continue;
+        f(n);
+        each_element(n->children, f);
+    }
+}
+
+enum class Role { Master, Layout, Theme };
+
+class Digester {
+public:
+    Digester(DeckDesign& deck, Package& pkg, MasterPlan& plan) : deck_(deck), pkg_(pkg), plan_(plan) {}
+
+    std::string master() { return structural(plan_.master, plan_.master_doc.get(), Role::Master); }
+    std::string theme() { return structural(plan_.theme, plan_.theme_doc.get(), Role::Theme); }
+
+private:
+    // What a relationship of a design part stands for in the digest.
+    std::string token(const PartName& from, const Relationship& r, Role role) {
+        if (r.external) return "ext " + transitional_type(r.type) + " " + r.target;
+        auto target = resolve_target(from, r.target);
+        if (!target || !pkg_.has_part(*target)) return "missing";
+        if (type_is(r.type, "slide")) return "slide " + deck_.label + " " + target->key();
+        if (role == Role::Master && type_is(r.type, "slideLayout")) {
+            for (std::size_t i = 0; i < plan_.layouts.size(); ++i)
+                if (plan_.layouts[i] == *target) return "layout " + structural(*target, plan_.layout_docs[i].get(), Role::Layout);
+            return "-";
+        }
+        if (role == Role::Master && type_is(r.type, "theme")) return "theme " + plan_.theme_digest;
+        if (role == Role::Layout && type_is(r.type, "slideMaster")) return "master";
+        if (leads_into_structure(r.type)) return "-";
+        return transitional_type(r.type) + " " + resource(*target);
+    }
+
+    std::string structural(const PartName& part, xmlDoc* doc, Role role) {
+        if (auto it = deck_.digests.find(part.key()); it != deck_.digests.end()) return it->second;
+        enter(part);
+        const Relationships& rels = pkg_.rels(part);
+        std::map<std::string, std::string> tokens;
+        for (const Relationship& r : rels.all()) tokens[r.id] = token(part, r, role);
+        xml::DocPtr copy(xmlCopyDoc(doc, 1));
+        each_element(xmlDocGetRootElement(copy.get()), [&](xmlNode* n) {
+            for (xmlAttr* a = n->properties; a; a = a->next) {
+                if (!xml::is_r_namespace(a->ns)) continue;
+                xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+                auto it = tokens.find(xml::to_string(v));
+                xmlFree(v);
+                const std::string value = it == tokens.end() ? "?" : it->second;
+                xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(value.c_str()));
+            }
+            // Master and layout ids are given afresh in the output.
+            if (role == Role::Master && xml::is_p(n, "sldLayoutId")) xmlUnsetProp(n, xml::bad_cast("id"));
+        });
+        std::string digest = Sha256()
+                                 .update(role == Role::Master ? "master\n" : role == Role::Layout ? "layout\n" : "theme\n")
+                                 .update(xml::serialize(copy.get()))
+                                 .hex();
+        leave(part);
+        deck_.digests.emplace(part.key(), digest);
+        return digest;
+    }
+
+    std::string resource(const PartName& part) {
+        if (auto it = deck_.digests.find(part.key()); it != deck_.digests.end()) return it->second;
+        enter(part);
+        const ZipReader::Entry* entry = pkg_.zip().find(part);
+        Sha256 h;
+        h.update("part\n").update(pkg_.content_type(part)).update("\n");
+        if (entry->size <= kDigestedBytes) {
+            h.update(sha256_hex(pkg_.zip().read(*entry, entry->size)));
+        } else {
+            h.update("size " + std::to_string(entry->size) + " crc " + std::to_string(entry->crc));
+        }
+        std::vector<std::pair<std::string, std::string>> tokens;
+        for (const Relationship& r : pkg_.rels(part).all()) {
+            if (r.external) {
+                tokens.emplace_back(r.id, "ext " + transitional_type(r.type) + " " + r.target);
+                continue;
+            }
+            auto target = resolve_target(part, r.target);
+            if (!target || !pkg_.has_part(*target)) tokens.emplace_back(r.id, "missing");
+            else if (type_is(r.type, "slide")) tokens.emplace_back(r.id, "slide " + deck_.label + " " + target->key());
+            else if (leads_into_structure(r.type)) tokens.emplace_back(r.id, "-");
+            else tokens.emplace_back(r.id, transitional_type(r.type) + " " + resource(*target));
+        }
+        std::sort(tokens.begin(), tokens.end());
+        for (const auto& [id, t] : tokens) h.update("\n" + id + " " + t);
+        std::string digest = h.hex();
+        leave(part);
+        deck_.digests.emplace(part.key(), digest);
+        return digest;
+    }
+
+    void enter(const PartName& part) {
+        if (std::find(stack_.begin(), stack_.end(), part.key()) != stack_.end())
+            throw PackageError("Relacje części " + pkg_.describe(part) + " tworzą cykl");
+        stack_.push_back(part.key());
+    }
+    void leave(const PartName&) { stack_.pop_back(); }
+
+    DeckDesign& deck_;
+    Package& pkg_;
+    MasterPlan& plan_;
+    std::vector<std::string> stack_;
+};
+
+// The target of the first relationship of `part` of the given type, or an empty name.
+PartName related(Package& pkg, const PartName& part, const char* type) {
+    const Relationship* r = pkg.rels(part).find_type(type);
+    if (!r || r->external) return {};
+    auto target = resolve_target(part, r->target);
+    return target && pkg.has_part(*target) ? *target : PartName();
+}
+
+// The layouts a master lists, in order.
+std::vector<PartName> listed_layouts(Package& pkg, const PartName& master, xmlDoc* doc) {
+    std::vector<PartName> out;
+    const Relationships& rels = pkg.rels(master);
+    for (xmlNode* n = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "sldLayoutIdLst"), "sldLayoutId"); n;
+         n = n->next) {
+        if (!xml::is_p(n, "sldLayoutId")) continue;
+        const Relationship* r = rels.find(xml::r_attr(n, "id"));
+        if (!r || r->external || !type_is(r->type, "slideLayout"))
+            throw PackageError("Lista układów wzorca " + pkg.describe(master) + " wskazuje coś, co nie jest układem");
+        out.push_back(pkg.target_of(master, *r));
+    }
+    return out;
+}
+
+// Which masters of the deck list each layout, to find a layout claimed by two.
+void index_listings(DeckDesign& deck, SourcePresentation::Impl& pres) {
+    if (!deck.listed_by.empty()) return;
+    Package& pkg = *pres.package;
+    for (const Relationship& r : pkg.rels(pres.presentation).all()) {
+        if (r.external || !type_is(r.type, "slideMaster")) continue;
+        auto master = resolve_target(pres.presentation, r.target);
+        if (!master || !pkg.has_part(*master)) continue;
+        try {
+            auto doc = pkg.read_xml(*master);
+            for (const PartName& layout : listed_layouts(pkg, *master, doc.get())) deck.listed_by[layout.key()].push_back(*master);
+        } catch (const PackageError&) {
+            // A master that cannot be read fails the slides that use it, when they are copied.
+        }
+    }
+    deck.listed_by.emplace("", std::vector<PartName>{});  // read once, even when nothing is listed
+}
+
+void check_copyable_all(DeckDesign& deck, Package& pkg, const PartName& part) {
+    for (const Relationship& r : pkg.rels(part).all()) {
+        if (r.external || leads_into_structure(r.type)) continue;
+        auto target = resolve_target(part, r.target);
+        if (target && pkg.has_part(*target)) check_part_copyable(*deck.copy, *target);
+    }
+}
+
+}  // namespace
+
+MasterPlan plan_master(DeckDesign& deck, SourcePresentation::Impl& pres, const PartName& layout) {
+    Package& pkg = *pres.package;
+    MasterPlan plan;
+    plan.master = related(pkg, layout, "slideMaster");
+    if (plan.master.empty()) throw PackageError("Układ " + pkg.describe(layout) + " nie ma wzorca slajdów");
+    plan.master_doc = pkg.read_xml(plan.master);
+    if (!xml::is_p(xmlDocGetRootElement(plan.master_doc.get()), "sldMaster"))
+        throw PackageError("Część " + pkg.describe(plan.master) + " nie jest wzorcem slajdów");
+    plan.layouts = listed_layouts(pkg, plan.master, plan.master_doc.get());
+    if (std::find(plan.layouts.begin(), plan.layouts.end(), layout) == plan.layouts.end())
+        throw PackageError("Układu " + pkg.describe(layout) + " nie ma na liście układów swojego wzorca " + plan.master.str());
+
+    index_listings(deck, pres);
+    std::set<std::string> seen;
+    for (const PartName& l : plan.layouts) {
+        if (!seen.insert(l.key()).second)
+            throw PackageError("Wzorzec " + pkg.describe(plan.master) + " wymienia układ " + l.str() + " dwukrotnie");
+        auto listed = deck.listed_by.find(l.key());
+        if (listed != deck.listed_by.end() && listed->second.size() > 1)
+            throw PackageError("Układ " + pkg.describe(l) + " należy do dwóch wzorców");
+        if (!(related(pkg, l, "slideMaster") == plan.master))
+            throw PackageError("Układ " + pkg.describe(l) + " wskazuje inny wzorzec niż ten, który go wymienia");
+        auto doc = pkg.read_xml(l);
+        if (!xml::is_p(xmlDocGetRootElement(doc.get()), "sldLayout"))
+            throw PackageError("Część " + pkg.describe(l) + " nie jest układem slajdu");
+        plan.layout_docs.push_back(std::move(doc));
+    }
+
+    plan.theme = related(pkg, plan.master, "theme");
+    if (plan.theme.empty()) throw PackageError("Wzorzec " + pkg.describe(plan.master) + " nie ma motywu");
+    plan.theme_doc = pkg.read_xml(plan.theme);
+    if (xml::local_name(xmlDocGetRootElement(plan.theme_doc.get())) != "theme")
+        throw PackageError("Część " + pkg.describe(plan.theme) + " nie jest motywem");
+
+    // Every part the design leads to must be sound before any of it goes into the output.
+    check_copyable_all(deck, pkg, plan.master);
+    for (const PartName& l : plan.layouts) check_copyable_all(deck, pkg, l);
+    check_copyable_all(deck, pkg, plan.theme);
+
+    Digester digester(deck, pkg, plan);
+    plan.theme_digest = digester.theme();  // first: the master's digest names it
+    plan.digest = digester.master();
+    return plan;
+}
+
+}  // namespace ooxml::design

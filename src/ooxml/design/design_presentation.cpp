@@ -1,0 +1,178 @@
+// What kept designs add to presentation.xml: the copied masters in the master list, and the fonts
+// the kept decks embed.
+#include "ooxml/design/design_internal.hpp"
+#include "ooxml/design/sha256.hpp"
+
+namespace ooxml::design {
+
+namespace {
+
+// Children of p:presentation that come before p:embeddedFontLst.
+bool precedes_font_list(const xmlNode* n) {
+    for (const char* name : {"sldMasterIdLst", "notesMasterIdLst", "handoutMasterIdLst", "sldIdLst", "sldSz", "notesSz",
+                             "smartTags"})
+        if (xml::is_p(n, name)) return true;
+    return false;
+}
+
+xmlNs* r_namespace(xmlDoc* doc, xmlNode* root) {
+    xmlNs* ns = xmlSearchNsByHref(doc, root, xml::bad_cast(xml::NS_R));
+    return ns ? ns : xmlNewNs(root, xml::bad_cast(xml::NS_R), xml::bad_cast("r"));
+}
+
+}  // namespace
+
+void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres) {
+    Package& pkg = *pres.package;
+    xmlNode* root = xmlDocGetRootElement(pres.parsed_part(pres.presentation));
+    xmlNode* list = xml::first_p(root, "embeddedFontLst");
+    const Relationships& rels = pkg.rels(pres.presentation);
+    for (xmlNode* e = list ? list->children : nullptr; e; e = e->next) {
+        if (!xml::is_p(e, "embeddedFont")) continue;
+        xmlNode* font = xml::first_p(e, "font");
+        const std::string typeface = xml::attr(font, "typeface");
+        if (typeface.empty()) continue;
+        // One set of files per typeface: the first deck's.
+        bool known = false;
+        for (const EmbeddedFont& f : store.fonts) known = known || f.typeface == typeface;
+        if (known) continue;
+        EmbeddedFont carried;
+        carried.typeface = typeface;
+        for (xmlNode* style = e->children; style; style = style->next) {
+            if (!xml::is_element(style) || style == font) continue;
+            const Relationship* rel = rels.find(xml::r_attr(style, "id"));
+            if (!rel || rel->external) continue;
+            try {
+                PartName part = pkg.target_of(pres.presentation, *rel);
+                carried.parts.emplace_back(std::string(xml::local_name(style)), d.copy_part(copy, part));
+            } catch (const PackageError&) {
+                // A font file that cannot be copied leaves that style to the viewer's own fonts.
+            }
+        }
+        if (carried.parts.empty()) continue;
+        carried.entry.reset(xmlNewDoc(xml::bad_cast("1.0")));
+        xmlNode* copied = xmlDocCopyNode(font, carried.entry.get(), 1);
+        xmlDocSetRootElement(carried.entry.get(), copied);
+        to_transitional(copied);
+        store.fonts.push_back(std::move(carried));
+    }
+}
+
+namespace {
+
+// The template's table style part in the output, if it has one.
+OutputPart* table_style_part(Document::Impl& d) {
+    const Relationship* rel = d.presentation_rels.find_type("tableStyles");
+    auto name = rel ? resolve_target(d.presentation_part, rel->target) : std::nullopt;
+    if (!name) return nullptr;
+    for (OutputPart& p : d.template_parts)
+        if (p.name == *name) return &p;
+    return nullptr;
+}
+
+bool refers_to_parts(xmlNode* node) {
+    if (!xml::is_element(node)) return false;
+    for (xmlAttr* a = node->properties; a; a = a->next)
+        if (xml::is_r_namespace(a->ns)) return true;
+    for (xmlNode* c = node->children; c; c = c->next)
+        if (refers_to_parts(c)) return true;
+    return false;
+}
+
+}  // namespace
+
+void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres) {
+    OutputPart* ours = table_style_part(d);
+    if (!ours) return;
+    if (!store.table_styles) {
+        store.table_styles = xml::parse(ours->data, ours->name.str());
+        for (xmlNode* s = xmlDocGetRootElement(store.table_styles.get())->children; s; s = s->next)
+            if (xml::is_a(s, "tblStyle")) store.table_style_ids.emplace(xml::attr(s, "styleId"), canonical(s));
+    }
+    Package& pkg = *pres.package;
+    const Relationship* rel = pkg.rels(pres.presentation).find_type("tableStyles");
+    if (!rel || rel->external) return;
+    auto part = resolve_target(pres.presentation, rel->target);
+    if (!part || !pkg.has_part(*part)) return;
+    xmlNode* root = xmlDocGetRootElement(pres.parsed_part(*part));
+    xmlNode* into = xmlDocGetRootElement(store.table_styles.get());
+    for (xmlNode* s = root->children; s; s = s->next) {
+        // A style that needs parts of its own (a picture fill) is left to the viewer's built-in styles.
+        if (!xml::is_a(s, "tblStyle") || refers_to_parts(s)) continue;
+        const std::string id = xml::attr(s, "styleId");
+        const std::string content = canonical(s);
+        std::string stored_as = id;
+        if (auto known = store.table_style_ids.find(id); known != store.table_style_ids.end()) {
+            if (known->second == content) continue;
+            // Another deck defines this id otherwise (old Office versions used some ids for other
+            // styles): this deck's style is stored under an id of its own.
+            stored_as = guid_from(deck.label + " " + id + " " + content);
+            deck.table_style_renames[id] = stored_as;
+            if (store.table_style_ids.count(stored_as)) continue;
+        }
+        store.table_style_ids.emplace(stored_as, content);
+        xmlNode* copy = xmlDocCopyNode(s, store.table_styles.get(), 1);
+        xmlSetProp(copy, xml::bad_cast("styleId"), xml::bad_cast(stored_as.c_str()));
+        to_transitional(copy);
+        xmlAddChild(into, copy);
+        xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+    }
+}
+
+void write_presentation_lists(Document::Impl& d, DesignStore& store, Relationships& pres_rels) {
+    if (store.table_styles)
+        if (OutputPart* ours = table_style_part(d)) ours->data = xml::serialize(store.table_styles.get());
+
+    xmlDoc* doc = d.presentation.get();
+    xmlNode* root = xmlDocGetRootElement(doc);
+    xmlNsPtr p_ns = root->ns;
+
+    if (!store.masters.empty()) {
+        xmlNode* list = xml::first_p(root, "sldMasterIdLst");
+        if (!list) {
+            list = xmlNewNode(p_ns, xml::bad_cast("sldMasterIdLst"));
+            if (root->children) xmlAddPrevSibling(root->children, list);
+            else xmlAddChild(root, list);
+        }
+        xmlNs* r_ns = r_namespace(doc, root);
+        for (const CopiedMaster& m : store.masters) {
+            std::string rid = pres_rels.next_id();
+            pres_rels.add({rid, std::string(REL_BASE) + "slideMaster", relative_target(d.presentation_part, m.master), false});
+            xmlNode* entry = xmlNewChild(list, p_ns, xml::bad_cast("sldMasterId"), nullptr);
+            xmlSetProp(entry, xml::bad_cast("id"), xml::bad_cast(std::to_string(m.id).c_str()));
+            xmlSetNsProp(entry, r_ns, xml::bad_cast("id"), xml::bad_cast(rid.c_str()));
+        }
+    }
+
+    if (!store.fonts.empty()) {
+        xmlNode* list = xml::first_p(root, "embeddedFontLst");
+        std::set<std::string> listed;
+        if (list) {
+            for (xmlNode* e = list->children; e; e = e->next)
+                if (xml::is_p(e, "embeddedFont")) listed.insert(xml::attr(xml::first_p(e, "font"), "typeface"));
+        } else {
+            list = xmlNewNode(p_ns, xml::bad_cast("embeddedFontLst"));
+            xmlNode* after = nullptr;
+            for (xmlNode* c = root->children; c; c = c->next)
+                if (xml::is_element(c) && precedes_font_list(c)) after = c;
+            if (after) xmlAddNextSibling(after, list);
+            else xmlAddChild(root, list);
+        }
+        xmlNs* r_ns = r_namespace(doc, root);
+        for (const EmbeddedFont& f : store.fonts) {
+            if (!listed.insert(f.typeface).second) continue;
+            xmlNode* entry = xmlNewChild(list, p_ns, xml::bad_cast("embeddedFont"), nullptr);
+            xmlNode* font = xmlDocCopyNode(xmlDocGetRootElement(f.entry.get()), doc, 1);
+            xmlAddChild(entry, font);
+            for (const auto& [style, part] : f.parts) {
+                std::string rid = pres_rels.next_id();
+                pres_rels.add({rid, std::string(REL_BASE) + "font", relative_target(d.presentation_part, part), false});
+                xmlNode* s = xmlNewChild(entry, p_ns, xml::bad_cast(style.c_str()), nullptr);
+                xmlSetNsProp(s, r_ns, xml::bad_cast("id"), xml::bad_cast(rid.c_str()));
+            }
+            xmlDOMWrapReconcileNamespaces(nullptr, font, 1);
+        }
+    }
+}
+
+}  // namespace ooxml::design

@@ -1,0 +1,13 @@
+#pragma once
+// The presentation-wide text defaults (p:defaultTextStyle) of a kept deck, where they differ from the
+// merged document's, written into the text shapes that take their style from there.
+#include <libxml/tree.h>
+
+namespace ooxml::design {
+
+// For `shape` and the shapes inside it that hold text and are no placeholders (placeholders take
+// their style from the layout and master): each level of `defaults` goes into the shape's list style,
+// under what the shape sets itself. Nothing happens when `defaults` is null.
+void apply_text_defaults(xmlNode* shape, const xmlNode* defaults);
+
+}  // namespace ooxml::design

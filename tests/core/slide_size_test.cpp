@@ -1,0 +1,251 @@
+// Decks of different slide sizes in one merge: the first deck's size wins, slides of another size
+// are fitted onto it, slides of the same size come through exactly as before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/merger_core.hpp"
+#include "core_test_support.hpp"
+#include "support/external_checks.hpp"
+#include "support/fixtures.hpp"
+#include "support/package_checker.hpp"
+#include "support/xml_query.hpp"
+
+using testsupport::read_entry;
+using testsupport::TempDir;
+using testsupport::XmlPart;
+
+namespace {
+
+struct Size {
+    long long width, height;
+};
+constexpr Size kWide{12192000, 6858000};
+constexpr Size kStandard{9144000, 6858000};
+constexpr Size kOldWide{9144000, 5143500};
+
+struct Box {
+    long long x, y, cx, cy;
+};
+
+std::string box(long long x, long long y, long long cx, long long cy) {
+    return "<a:off x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/><a:ext cx=\"" + std::to_string(cx) +
+           "\" cy=\"" + std::to_string(cy) + "\"/>";
+}
+
+// A frame over the whole slide, a group, a table and a text box that reaches the far corner.
+std::string shapes_for(Size s) {
+    const long long w = s.width, h = s.height;
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Frame\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>" +
+           box(0, 0, w, h) +
+           "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:ln w=\"25400\"/></p:spPr><p:txBody><a:bodyPr/>"
+           "<a:p><a:r><a:rPr lang=\"pl-PL\" sz=\"2400\"/><a:t>Ramka</a:t></a:r></a:p></p:txBody></p:sp>"
+           "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"3\" name=\"Group\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm>" +
+           box(w / 4, h / 4, w / 2, h / 2) +
+           "<a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"1000\" cy=\"1000\"/></a:xfrm></p:grpSpPr>"
+           "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Child\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>" +
+           box(100, 200, 300, 400) +
+           "</a:xfrm><a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom></p:spPr></p:sp></p:grpSp>"
+           "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"5\" name=\"Table\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+           "</p:nvGraphicFramePr><p:xfrm>" +
+           box(w / 10, h / 10, w / 2, h / 5) +
+           "</p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl>"
+           "<a:tblGrid><a:gridCol w=\"" + std::to_string(w / 4) + "\"/><a:gridCol w=\"" + std::to_string(w / 4) +
+           "\"/></a:tblGrid><a:tr h=\"" + std::to_string(h / 5) +
+           "\"><a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:t>a</a:t></a:r></a:p></a:txBody><a:tcPr/></a:tc>"
+           "<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:t>b</a:t></a:r></a:p></a:txBody><a:tcPr/></a:tc></a:tr></a:tbl>"
+           "</a:graphicData></a:graphic></p:graphicFrame>"
+           "<p:sp><p:nvSpPr><p:cNvPr id=\"6\" name=\"Plain\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>" +
+           box(w / 2, h / 2, w - w / 2, h - h / 2) +
+           "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr wrap=\"square\"/>"
+           "<a:p><a:r><a:t>bez rozmiaru</a:t></a:r></a:p></p:txBody></p:sp>";
+}
+
+void write_deck(const std::filesystem::path& file, Size size, bool with_shapes) {
+    testsupport::DeckSpec spec;
+    spec.width = size.width;
+    spec.height = size.height;
+    if (with_shapes) spec.shapes = {shapes_for(size)};
+    testsupport::write_minimal_deck(file, spec);
+}
+
+// Strict documents name the vocabularies with other URIs; the queries use the Transitional ones.
+std::string transitional(std::string xml) {
+    for (auto [strict, usual] : {std::pair<std::string, std::string>{"http://purl.oclc.org/ooxml/presentationml/main",
+                                                                     "http://schemas.openxmlformats.org/presentationml/2006/main"},
+                                 {"http://purl.oclc.org/ooxml/drawingml/main", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+                                 {"http://purl.oclc.org/ooxml/officeDocument/relationships",
+                                  "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}})
+        for (auto at = xml.find(strict); at != std::string::npos; at = xml.find(strict, at)) xml.replace(at, strict.size(), usual);
+    return xml;
+}
+
+// The slides of a package in presentation order, as their XML.
+std::vector<std::string> slides_of(const std::filesystem::path& file) {
+    XmlPart presentation(transitional(read_entry(file, "ppt/presentation.xml")));
+    XmlPart rels(read_entry(file, "ppt/_rels/presentation.xml.rels"));
+    std::vector<std::string> slides;
+    const auto count = presentation.nodes("/p:presentation/p:sldIdLst/p:sldId").size();
+    for (std::size_t i = 1; i <= count; ++i) {
+        std::string rid = presentation.value("string(/p:presentation/p:sldIdLst/p:sldId[" + std::to_string(i) + "]/@r:id)");
+        std::string target = rels.value("string(//pr:Relationship[@Id='" + rid + "']/@Target)");
+        slides.push_back(transitional(read_entry(file, target.rfind('/', 0) == 0 ? target : "ppt/" + target)));
+    }
+    return slides;
+}
+
+// The boxes of the shapes directly on a slide (not those inside groups), every branch of markup
+// compatibility included.
+std::vector<Box> top_level_boxes(const std::string& slide_xml) {
+    XmlPart slide(slide_xml);
+    const std::string tree = "/p:sld/p:cSld/p:spTree/";
+    std::vector<Box> boxes;
+    for (const std::string& shape : {tree + "*", tree + "mc:AlternateContent/*/*"})
+        for (xmlNode* xfrm : slide.nodes(shape + "/p:spPr/a:xfrm | " + shape + "/p:grpSpPr/a:xfrm | " + shape +
+                                         "/p:xfrm | " + shape + "/p14:xfrm")) {
+            auto number = [&](const char* element, const char* attr) {
+                for (xmlNode* c = xfrm->children; c; c = c->next) {
+                    if (c->type != XML_ELEMENT_NODE || std::string(reinterpret_cast<const char*>(c->name)) != element) continue;
+                    xmlChar* v = xmlGetProp(c, reinterpret_cast<const xmlChar*>(attr));
+                    long long n = v ? std::atoll(reinterpret_cast<const char*>(v)) : 0;
+                    xmlFree(v);
+                    return n;
+                }
+                return 0LL;
+            };
+            boxes.push_back({number("off", "x"), number("off", "y"), number("ext", "cx"), number("ext", "cy")});
+        }
+    return boxes;
+}
+
+bool within(const Box& b, Size s) { return b.x >= 0 && b.y >= 0 && b.x + b.cx <= s.width && b.y + b.cy <= s.height; }
+
+std::string describe(const Box& b) {
+    return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.cx) + "x" + std::to_string(b.cy);
+}
+
+void expect_sound(const std::filesystem::path& file) {
+    EXPECT_TRUE(testsupport::package_is_sound(file));
+    auto check = testsupport::run_pptx_check(file);
+    if (!check.available) return;
+    for (const auto& e : check.errors) ADD_FAILURE() << file.filename() << ": " << e;
+}
+
+std::filesystem::path merge(const TempDir& dir, const std::vector<std::filesystem::path>& decks, const std::string& name) {
+    core::Merger merger;
+    for (const auto& deck : decks) merger.items.push_back(core::PresentationItem(deck, 1, 0));
+    merger.merge(dir / name);
+    return dir / name;
+}
+
+}  // namespace
+
+TEST(SlideSizes, ASlideOfAnotherSizeIsScaledToFitAndCentred) {
+    struct Case {
+        Size first, second;
+        long long dx, dy;     // margins left and right, above and below
+        const char* font;     // the 24-point run
+        const char* column;   // a quarter of the old width, scaled
+        const char* plain;    // the size written for text that had none ("" when left alone)
+    } cases[] = {
+        {kWide, kStandard, 1524000, 0, "2400", "2286000", ""},
+        {kStandard, kWide, 0, 857250, "1800", "2286000", "1350"},
+        {kStandard, kOldWide, 0, 857250, "2400", "2286000", ""},
+        {kOldWide, kStandard, 1143000, 0, "1800", "1714500", "1350"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.second.width) + "x" + std::to_string(c.second.height) + " onto " +
+                     std::to_string(c.first.width) + "x" + std::to_string(c.first.height));
+        TempDir dir;
+        write_deck(dir / "first.pptx", c.first, false);
+        write_deck(dir / "second.pptx", c.second, true);
+        coretest::LogCapture log;
+        auto out = merge(dir, {dir / "first.pptx", dir / "second.pptx"}, "out.pptx");
+        expect_sound(out);
+        auto slides = slides_of(out);
+        ASSERT_EQ(slides.size(), 2u);
+        XmlPart slide(slides[1]);
+
+        auto boxes = top_level_boxes(slides[1]);
+        ASSERT_EQ(boxes.size(), 4u) << slides[1];
+        for (const Box& b : boxes) EXPECT_TRUE(within(b, c.first)) << describe(b);
+        // The frame over the old slide shows where the old slide went: centred, margins even.
+        const Box& frame = boxes[0];
+        EXPECT_EQ(frame.x, c.dx);
+        EXPECT_EQ(frame.y, c.dy);
+        EXPECT_LE(std::abs(c.first.width - (frame.x + frame.cx) - frame.x), 1) << describe(frame);
+        EXPECT_LE(std::abs(c.first.height - (frame.y + frame.cy) - frame.y), 1) << describe(frame);
+
+        EXPECT_EQ(slide.value("string(//p:sp[.//p:cNvPr/@name='Frame']//a:rPr/@sz)"), c.font);
+        // The group's children keep their own coordinates; the group's box carries them.
+        EXPECT_EQ(slide.value("concat(//p:grpSp/p:sp//a:off/@x, ',', //p:grpSp/p:sp//a:off/@y, ' ', "
+                              "//p:grpSp/p:sp//a:ext/@cx, 'x', //p:grpSp/p:sp//a:ext/@cy)"),
+                  "100,200 300x400");
+        EXPECT_EQ(slide.value("concat(//p:grpSp/p:grpSpPr/a:xfrm/a:chExt/@cx, 'x', //p:grpSp/p:grpSpPr/a:xfrm/a:chExt/@cy)"), "1000x1000");
+        EXPECT_EQ(slide.value("string((//a:gridCol)[1]/@w)"), c.column);
+        EXPECT_EQ(slide.value("string(//p:sp[.//p:cNvPr/@name='Plain']//a:lstStyle/a:lvl1pPr/a:defRPr/@sz)"), c.plain);
+    }
+}
+
+TEST(SlideSizes, ASlideOfTheSameSizeIsCopiedExactlyAsBefore) {
+    // A deck merged after another of its own size comes out as it does when merged alone (where it
+    // sets the size and nothing can be fitted); after one of another size it does not.
+    struct Case {
+        Size first;
+        bool same;
+    } cases[] = {{kStandard, true}, {kWide, false}, {kOldWide, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first.width) + "x" + std::to_string(c.first.height));
+        TempDir dir;
+        write_deck(dir / "first.pptx", c.first, false);
+        write_deck(dir / "second.pptx", kStandard, true);
+        coretest::LogCapture log;
+        auto alone = slides_of(merge(dir, {dir / "second.pptx"}, "alone.pptx"));
+        auto after = slides_of(merge(dir, {dir / "first.pptx", dir / "second.pptx"}, "after.pptx"));
+        ASSERT_EQ(alone.size(), 1u);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[1] == alone[0], c.same) << after[1];
+    }
+}
+
+TEST(SlideSizes, RealDecksOfOtherSizesKeepOnTheSlideWhatWasOnTheirs) {
+    const std::filesystem::path corpus = std::filesystem::path(MERGER_SOURCE_DIR) / ".." / "shared" / "corpus";
+    if (!std::filesystem::exists(corpus / "poi-60810.pptx")) GTEST_SKIP() << "no shared corpus beside the project";
+    // The first deck is 16:9 at 10 inches wide; every other deck of the corpus has another size.
+    std::vector<std::filesystem::path> decks{corpus / "poi-60810.pptx"};
+    for (const auto& e : std::filesystem::directory_iterator(corpus))
+        if (e.path().extension() == ".pptx" && e.path().filename() != "poi-60810.pptx" &&
+            e.path().filename().string().find("no-slides") == std::string::npos)
+            decks.push_back(e.path());
+    std::sort(decks.begin() + 1, decks.end());
+    TempDir dir;
+    coretest::LogCapture log;
+    auto out = merge(dir, decks, "out.pptx");
+    expect_sound(out);
+    const Size size{9144000, 5143500};
+    EXPECT_NE(read_entry(out, "ppt/presentation.xml").find("<p:sldSz cx=\"9144000\" cy=\"5143500\"/>"), std::string::npos);
+
+    auto merged = slides_of(out);
+    std::size_t next = 0;
+    for (const auto& deck : decks) {
+        auto source = slides_of(deck);
+        XmlPart presentation(transitional(read_entry(deck, "ppt/presentation.xml")));
+        const Size own{std::atoll(presentation.value("string(//p:sldSz/@cx)").c_str()),
+                       std::atoll(presentation.value("string(//p:sldSz/@cy)").c_str())};
+        for (std::size_t i = 0; i < source.size() && next < merged.size(); ++i, ++next) {
+            auto before = top_level_boxes(source[i]);
+            auto after = top_level_boxes(merged[next]);
+            // Placeholders that took their box from the layout have one now, so there may be more.
+            auto inside = [](const std::vector<Box>& boxes, Size s) {
+                return std::count_if(boxes.begin(), boxes.end(), [&](const Box& b) { return within(b, s); });
+            };
+            EXPECT_GE(inside(after, size), inside(before, own)) << deck.filename() << " slide " << i + 1;
+        }
+    }
+    EXPECT_EQ(next, merged.size());
+}

@@ -1,0 +1,231 @@
+// Fitting shapes, layouts and masters drawn for one slide size onto another.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ooxml/scaling.hpp"
+#include "ooxml/xml.hpp"
+#include "support/fixtures.hpp"
+#include "support/xml_query.hpp"
+
+using ooxml::Fit;
+using ooxml::SlideSize;
+using testsupport::xpath_value;
+
+namespace {
+
+constexpr SlideSize kWide{12192000, 6858000};
+constexpr SlideSize kStandard{9144000, 6858000};
+constexpr SlideSize kOldWide{9144000, 5143500};
+
+ooxml::xml::DocPtr slide_with(const std::string& shapes) {
+    return ooxml::xml::parse(std::string("<p:sld ") + testsupport::kSlideNamespaces +
+                                 " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+                                 " xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\">"
+                                 "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
+                                 "</p:nvGrpSpPr><p:grpSpPr/>" +
+                                 shapes + "</p:spTree></p:cSld></p:sld>",
+                             "slide");
+}
+
+std::string box(long long x, long long y, long long cx, long long cy) {
+    return "<a:off x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/><a:ext cx=\"" + std::to_string(cx) +
+           "\" cy=\"" + std::to_string(cy) + "\"/>";
+}
+
+std::string nv(const char* kind, int id, const std::string& nv_pr = "<p:nvPr/>") {
+    return std::string("<p:nv") + kind + "Pr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"s\"/><p:cNv" + kind + "Pr/>" +
+           nv_pr + "</p:nv" + kind + "Pr>";
+}
+
+std::string shape(int id, const std::string& xfrm, const std::string& text, const std::string& nv_pr = "<p:nvPr/>") {
+    return "<p:sp>" + nv("Sp", id, nv_pr) + "<p:spPr><a:xfrm>" + xfrm + "</a:xfrm><a:ln w=\"12700\"/></p:spPr>" + text + "</p:sp>";
+}
+
+}  // namespace
+
+TEST(SlideFit, ScalesUniformlyAndCentresOnlyWhenTheSizesDiffer) {
+    struct Case {
+        SlideSize from, to;
+        std::optional<Fit> expected;
+    } cases[] = {
+        {kStandard, kStandard, std::nullopt},
+        {kStandard, kWide, Fit{1.0, 1524000, 0}},        // pillar-boxed, same height
+        {kWide, kStandard, Fit{0.75, 0, 857250}},        // letter-boxed, shrunk
+        {kOldWide, kStandard, Fit{1.0, 0, 857250}},
+        {kStandard, kOldWide, Fit{0.75, 1143000, 0}},
+        {{24384000, 13716000}, kStandard, Fit{0.375, 0, 857250}},
+        {kStandard, {18288000, 13716000}, Fit{2.0, 0, 0}},
+        {{0, 6858000}, kStandard, std::nullopt},  // a size that is no size
+    };
+    for (const auto& c : cases) {
+        auto fit = ooxml::fit_between(c.from, c.to);
+        SCOPED_TRACE(std::to_string(c.from.width) + "x" + std::to_string(c.from.height) + " -> " +
+                     std::to_string(c.to.width) + "x" + std::to_string(c.to.height));
+        ASSERT_EQ(fit.has_value(), c.expected.has_value());
+        if (!fit) continue;
+        EXPECT_DOUBLE_EQ(fit->factor, c.expected->factor);
+        EXPECT_EQ(fit->dx, c.expected->dx);
+        EXPECT_EQ(fit->dy, c.expected->dy);
+    }
+}
+
+TEST(SlideFit, EveryKindOfShapeMovesWithItsTextLinesAndTables) {
+    const Fit shrink{0.75, 0, 857250};  // 16:9 onto 4:3
+    const Fit widen{1.0, 1524000, 0};   // 4:3 onto 16:9
+    const std::string text =
+        "<p:txBody><a:bodyPr lIns=\"91440\"/><a:p><a:pPr marL=\"342900\" indent=\"-342900\"><a:spcBef><a:spcPts val=\"600\"/>"
+        "</a:spcBef><a:buSzPts val=\"2000\"/></a:pPr><a:r><a:rPr sz=\"2400\" spc=\"100\"/><a:t>x</a:t></a:r>"
+        "<a:r><a:rPr sz=\"120\"/><a:t>tiny</a:t></a:r></a:p><a:p><a:pPr lvl=\"2\"/><a:r><a:t>inherits</a:t></a:r></a:p>"
+        "</p:txBody>";
+    const std::string child = shape(4, box(10, 20, 30, 40), "<p:txBody><a:bodyPr/><a:p><a:r><a:rPr sz=\"2000\"/><a:t>c</a:t></a:r></a:p></p:txBody>");
+    const std::string table =
+        "<p:graphicFrame>" + nv("GraphicFrame", 5) + "<p:xfrm>" + box(400000, 400000, 4000000, 800000) +
+        "</p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl>"
+        "<a:tblGrid><a:gridCol w=\"2000000\"/><a:gridCol w=\"2000000\"/></a:tblGrid><a:tr h=\"400000\">"
+        "<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:t>a</a:t></a:r></a:p></a:txBody></a:tc>"
+        "<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:t>b</a:t></a:r></a:p></a:txBody><a:tcPr marL=\"0\"><a:lnL w=\"25400\"/></a:tcPr></a:tc>"
+        "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+
+    struct Case {
+        const char* what;
+        Fit fit;
+        std::string shapes;
+        std::vector<std::pair<std::string, std::string>> expected;  // XPath expression -> value
+    } cases[] = {
+        {"text box", shrink, shape(2, box(1000000, 2000000, 4000000, 1000000), text),
+         {{"string(//a:off/@x)", "750000"}, {"string(//a:off/@y)", "2357250"},
+          {"string(//a:ext/@cx)", "3000000"}, {"string(//a:ext/@cy)", "750000"},
+          {"string(//a:ln/@w)", "9525"},
+          {"string((//a:rPr)[1]/@sz)", "1800"}, {"string((//a:rPr)[1]/@spc)", "75"},
+          {"string((//a:rPr)[2]/@sz)", "100"},  // never below one point
+          {"string(//a:pPr/@marL)", "257175"}, {"string(//a:pPr/@indent)", "-257175"},
+          {"string(//a:spcPts/@val)", "450"}, {"string(//a:buSzPts/@val)", "1500"},
+          // insets and sizes left to the defaults are written out, scaled
+          {"string(//a:bodyPr/@lIns)", "68580"}, {"string(//a:bodyPr/@tIns)", "34290"},
+          {"string(//a:lstStyle/a:lvl1pPr/a:defRPr/@sz)", "1350"},
+          {"string(//a:lstStyle/a:lvl3pPr/a:defRPr/@sz)", "1350"},
+          {"count(//a:lstStyle/a:lvl2pPr)", "0"}}},
+        {"placeholder: what it leaves out comes from its layout", shrink,
+         shape(2, box(0, 0, 100, 100), "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>t</a:t></a:r></a:p></p:txBody>",
+               "<p:nvPr><p:ph type=\"title\"/></p:nvPr>"),
+         {{"count(//a:bodyPr/@*)", "0"}, {"count(//a:lstStyle/*)", "0"}, {"string(//a:ext/@cx)", "75"}}},
+        {"group: children keep their coordinates", shrink,
+         "<p:grpSp>" + nv("GrpSp", 3) + "<p:grpSpPr><a:xfrm>" + box(1000000, 1000000, 2000000, 2000000) +
+             "<a:chOff x=\"10\" y=\"20\"/><a:chExt cx=\"30\" cy=\"40\"/></a:xfrm></p:grpSpPr>" + child + "</p:grpSp>",
+         {{"string(//p:grpSpPr/a:xfrm/a:off/@x)", "750000"}, {"string(//p:grpSpPr/a:xfrm/a:off/@y)", "1607250"},
+          {"string(//p:grpSpPr/a:xfrm/a:ext/@cx)", "1500000"},
+          {"string(//p:grpSpPr/a:xfrm/a:chOff/@x)", "10"}, {"string(//p:grpSpPr/a:xfrm/a:chExt/@cy)", "40"},
+          {"string(//p:sp/p:spPr/a:xfrm/a:off/@x)", "10"}, {"string(//p:sp/p:spPr/a:xfrm/a:ext/@cy)", "40"},
+          {"string(//a:rPr/@sz)", "1500"}, {"string(//p:sp/p:spPr/a:ln/@w)", "9525"}}},
+        {"group without child coordinates gets them, so its children stay put", shrink,
+         "<p:grpSp>" + nv("GrpSp", 3) + "<p:grpSpPr><a:xfrm>" + box(10, 20, 30, 40) + "</a:xfrm></p:grpSpPr>" + child + "</p:grpSp>",
+         {{"string(//a:chOff/@x)", "10"}, {"string(//a:chOff/@y)", "20"}, {"string(//a:chExt/@cx)", "30"},
+          {"string(//a:chExt/@cy)", "40"}, {"string(//p:grpSpPr/a:xfrm/a:off/@y)", "857265"},
+          {"string(//p:sp/p:spPr/a:xfrm/a:off/@y)", "20"}}},
+        {"group without a box: its children are in slide coordinates", shrink,
+         "<p:grpSp>" + nv("GrpSp", 3) + "<p:grpSpPr/>" + child + "</p:grpSp>",
+         {{"string(//p:sp/p:spPr/a:xfrm/a:off/@y)", "857265"}, {"count(//a:chOff)", "0"}}},
+        {"table", shrink, table,
+         {{"string(//p:xfrm/a:off/@x)", "300000"}, {"string(//p:xfrm/a:ext/@cx)", "3000000"},
+          {"string((//a:gridCol)[1]/@w)", "1500000"}, {"string(//a:tr/@h)", "300000"},
+          {"string((//a:tcPr)[1]/@marL)", "68580"}, {"string((//a:tcPr)[1]/@marB)", "34290"},
+          {"string((//a:tcPr)[2]/@marL)", "0"}, {"string((//a:tcPr)[2]/@marR)", "68580"},
+          {"string(//a:lnL/@w)", "19050"}, {"string((//a:tc)[1]/a:txBody/a:lstStyle/a:lvl1pPr/a:defRPr/@sz)", "1350"}}},
+        {"connector", shrink,
+         "<p:cxnSp>" + nv("CxnSp", 6) + "<p:spPr><a:xfrm flipV=\"1\">" + box(0, 0, 12192000, 6858000) +
+             "</a:xfrm><a:ln w=\"38100\"><a:headEnd type=\"triangle\"/></a:ln></p:spPr></p:cxnSp>",
+         {{"string(//a:off/@y)", "857250"}, {"string(//a:ext/@cx)", "9144000"}, {"string(//a:ext/@cy)", "5143500"},
+          {"string(//a:ln/@w)", "28575"}, {"string(//a:xfrm/@flipV)", "1"}}},
+        {"alternate content: ink and its picture fallback", shrink,
+         "<mc:AlternateContent><mc:Choice Requires=\"p14\"><p:contentPart r:id=\"rId2\"><p14:nvContentPartPr>"
+         "<p14:cNvPr id=\"7\" name=\"Ink\"/><p14:cNvContentPartPr/><p14:nvPr/></p14:nvContentPartPr><p14:xfrm>" +
+             box(400, 400, 800, 800) + "</p14:xfrm></p:contentPart></mc:Choice><mc:Fallback><p:pic>" + nv("Pic", 7) +
+             "<p:blipFill/><p:spPr><a:xfrm>" + box(400, 400, 800, 800) + "</a:xfrm></p:spPr></p:pic></mc:Fallback></mc:AlternateContent>",
+         {{"string(//p14:xfrm/a:off/@y)", "857550"}, {"string(//p14:xfrm/a:ext/@cx)", "600"},
+          {"string(//p:pic//a:off/@y)", "857550"}, {"string(//p:pic//a:ext/@cy)", "600"}}},
+        {"same height: moved only, nothing else touched", widen, shape(2, box(1000000, 2000000, 4000000, 1000000), text),
+         {{"string(//a:off/@x)", "2524000"}, {"string(//a:off/@y)", "2000000"}, {"string(//a:ext/@cx)", "4000000"},
+          {"string((//a:rPr)[1]/@sz)", "2400"}, {"string((//a:rPr)[2]/@sz)", "120"}, {"string(//a:ln/@w)", "12700"},
+          {"count(//a:bodyPr/@*)", "1"}, {"count(//a:lstStyle)", "0"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = slide_with(c.shapes);
+        xmlNode* tree = ooxml::xml::first_p(ooxml::xml::first_p(xmlDocGetRootElement(doc.get()), "cSld"), "spTree");
+        for (xmlNode* n = tree->children; n; n = n->next)
+            if (ooxml::xml::is_element(n) && !ooxml::xml::is_p(n, "nvGrpSpPr") && !ooxml::xml::is_p(n, "grpSpPr"))
+                ooxml::fit_shape(n, c.fit);
+        for (const auto& [expression, value] : c.expected)
+            EXPECT_EQ(xpath_value(doc.get(), expression), value) << expression << "\n" << ooxml::xml::serialize(doc.get());
+    }
+}
+
+TEST(SlideFit, LayoutsAndMastersFitWithTheirTextStyles) {
+    const Fit shrink{0.75, 0, 857250};
+    const std::string placeholder =
+        shape(2, box(457200, 274638, 8229600, 1143000), "<p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody>",
+              "<p:nvPr><p:ph type=\"title\"/></p:nvPr>");
+    const std::string logo = shape(3, box(0, 0, 100, 100), "<p:txBody><a:bodyPr/><a:p><a:r><a:t>logo</a:t></a:r></a:p></p:txBody>");
+    const std::string tree = "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
+                             "</p:nvGrpSpPr><p:grpSpPr/>" + placeholder + logo + "</p:spTree></p:cSld>";
+    auto master = ooxml::xml::parse(
+        std::string("<p:sldMaster ") + testsupport::kSlideNamespaces + ">" + tree +
+            "<p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz=\"4400\"/></a:lvl1pPr></p:titleStyle>"
+            "<p:bodyStyle><a:lvl1pPr marL=\"342900\" indent=\"-342900\"><a:buSzPts val=\"2000\"/><a:defRPr sz=\"3200\"/>"
+            "</a:lvl1pPr><a:lvl2pPr><a:defRPr b=\"1\"/></a:lvl2pPr></p:bodyStyle><p:otherStyle/></p:txStyles></p:sldMaster>",
+        "master");
+    auto layout = ooxml::xml::parse(std::string("<p:sldLayout ") + testsupport::kSlideNamespaces + ">" + tree + "</p:sldLayout>", "layout");
+    ooxml::fit_design_part(master.get(), shrink);
+    ooxml::fit_design_part(layout.get(), shrink);
+
+    for (xmlDoc* doc : {master.get(), layout.get()}) {
+        EXPECT_EQ(xpath_value(doc, "string((//p:sp)[1]//a:off/@x)"), "342900");
+        EXPECT_EQ(xpath_value(doc, "string((//p:sp)[1]//a:off/@y)"), "1063229");
+        EXPECT_EQ(xpath_value(doc, "string((//p:sp)[1]//a:ext/@cx)"), "6172200");
+        // A placeholder's text sizes come from the master's styles, scaled there.
+        EXPECT_EQ(xpath_value(doc, "count((//p:sp)[1]//a:lstStyle/*)"), "0");
+        EXPECT_EQ(xpath_value(doc, "string((//p:sp)[2]//a:lstStyle/a:lvl1pPr/a:defRPr/@sz)"), "1350");
+        EXPECT_EQ(xpath_value(doc, "string((//p:sp)[2]//a:bodyPr/@lIns)"), "68580");
+    }
+    // Nothing lies beneath a master's placeholder: its default insets are written out; a layout's
+    // come from the master.
+    EXPECT_EQ(xpath_value(master.get(), "string((//p:sp)[1]//a:bodyPr/@lIns)"), "68580");
+    EXPECT_EQ(xpath_value(layout.get(), "count((//p:sp)[1]//a:bodyPr/@*)"), "0");
+
+    EXPECT_EQ(xpath_value(master.get(), "string(//p:titleStyle/a:lvl1pPr/a:defRPr/@sz)"), "3300");
+    EXPECT_EQ(xpath_value(master.get(), "string(//p:bodyStyle/a:lvl1pPr/a:defRPr/@sz)"), "2400");
+    EXPECT_EQ(xpath_value(master.get(), "string(//p:bodyStyle/a:lvl1pPr/@marL)"), "257175");
+    EXPECT_EQ(xpath_value(master.get(), "string(//p:bodyStyle/a:lvl1pPr/a:buSzPts/@val)"), "1500");
+    EXPECT_EQ(xpath_value(master.get(), "string(//p:bodyStyle/a:lvl2pPr/a:defRPr/@sz)"), "1350");
+    EXPECT_EQ(xpath_value(master.get(), "string(//p:bodyStyle/a:lvl2pPr/a:defRPr/@b)"), "1");
+}
+
+TEST(SlideFit, MotionPathsKeepTheirLengthOnTheNewSlide) {
+    struct Case {
+        SlideSize from, to;
+        const char* path;
+        const char* by;  // x,y of p:by
+    } cases[] = {
+        // 4:3 onto 16:9: the old slide spans three quarters of the new width.
+        {kStandard, kWide, "M 0 0 L 0.375 0.25 C 0.075 -0.2 0.75 1 -3.125e-06 0.5 E", "37500,50000"},
+        {kWide, kStandard, "M 0 0 L 0.5 0.1875 C 0.1 -0.15 1 0.75 -4.16667e-06 0.375 E", "50000,37500"},
+        // The same size: not even rewritten.
+        {kStandard, kStandard, "M 0 0 L 0.5 0.25 C 0.1 -0.2 1 1 -4.16667E-6 0.5 E", "50000,50000"},
+    };
+    for (const auto& c : cases) {
+        auto doc = ooxml::xml::parse(
+            std::string("<p:timing ") + testsupport::kSlideNamespaces +
+                "><p:tnLst><p:par><p:cTn id=\"1\"><p:childTnLst><p:animMotion origin=\"layout\" "
+                "path=\"M 0 0 L 0.5 0.25 C 0.1 -0.2 1 1 -4.16667E-6 0.5 E\" pathEditMode=\"relative\"><p:cBhvr>"
+                "<p:cTn id=\"2\"/><p:tgtEl><p:spTgt spid=\"4\"/></p:tgtEl></p:cBhvr><p:by x=\"50000\" y=\"50000\"/>"
+                "</p:animMotion></p:childTnLst></p:cTn></p:par></p:tnLst></p:timing>",
+            "timing");
+        ooxml::fit_motion_paths(xmlDocGetRootElement(doc.get()), c.from, c.to);
+        EXPECT_EQ(xpath_value(doc.get(), "string(//p:animMotion/@path)"), c.path);
+        EXPECT_EQ(xpath_value(doc.get(), "concat(//p:by/@x, ',', //p:by/@y)"), c.by);
+    }
+}
