@@ -59,24 +59,24 @@ ensure_deb_src() {
   if [ -f /etc/apt/sources.list ]; then
     listing+=$(awk -v c="$codename" '$1 == "deb" {
         n = 2; if ($2 ~ /^\[/) { while (n <= NF && $n !~ /\]$/) n++; n++ }
-        if ($(n + 1) == c) { sub(/^deb/, "deb-src"); print } }' /etc/apt/sources.list)
+        if ($(n + 1) ~ ("^" c "(-|$)")) { sub(/^deb/, "deb-src"); print } }' /etc/apt/sources.list)
   fi
   local sources=""
   for file in /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] || continue
-    # deb822 stanzas of type deb whose suites include the release itself.
+    # deb822 stanzas of type deb whose suites are the release's own (bookworm, bookworm-security, ...).
     sources+=$(awk -v c="$codename" 'BEGIN { RS = ""; ORS = "\n\n" }
         /(^|\n)Types:[^\n]*deb([ \n]|$)/ {
           if (match($0, /(^|\n)Suites:[^\n]*/)) {
             split(substr($0, RSTART, RLENGTH), s, /[ \t\n]+/)
-            for (i in s) if (s[i] == c) { gsub(/Types:[^\n]*/, "Types: deb-src"); print; break }
+            for (i in s) if (s[i] ~ ("^" c "(-|$)")) { gsub(/Types:[^\n]*/, "Types: deb-src"); print; break }
           } }' "$file")
   done
   for file in /etc/apt/sources.list.d/*.list; do
     [ -f "$file" ] || continue
     listing+=$'\n'$(awk -v c="$codename" '$1 == "deb" {
         n = 2; if ($2 ~ /^\[/) { while (n <= NF && $n !~ /\]$/) n++; n++ }
-        if ($(n + 1) == c) { sub(/^deb/, "deb-src"); print } }' "$file")
+        if ($(n + 1) ~ ("^" c "(-|$)")) { sub(/^deb/, "deb-src"); print } }' "$file")
   done
   if [ -z "${sources//[[:space:]]/}" ] && [ -z "${listing//[[:space:]]/}" ]; then
     log "no Debian archive entry of release $codename found to derive a deb-src entry from"

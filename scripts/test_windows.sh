@@ -27,28 +27,42 @@ log "merger.exe --version: $version"
 
 status=0
 report="$build/wine-tests"
+rm -rf "$report"
 mkdir -p "$report"
-for program in ooxml_tests core_tests cli_tests; do
+# Runs one test program (or one shard of it) into $report/NAME.log; the exit status tells.
+run_tests() {
+  local program=$1 name=$2
+  "$wine" "$build/tests/$program.exe" >"$report/$name.log" 2>"$report/$name.err"
+}
+summary() { tr -d '\r' <"$report/$1.log" | grep -E '^\[==========\] .* ran|^\[  (PASSED|SKIPPED|FAILED)  ?\] [0-9]' | tr '\n' ' '; }
+
+for program in ooxml_tests core_tests; do
   t=$SECONDS
-  if "$wine" "$build/tests/$program.exe" >"$report/$program.log" 2>"$report/$program.err"; then
-    result=passed
-  else
-    result=FAILED
-    status=1
-  fi
-  summary=$(tr -d '\r' <"$report/$program.log" | grep -E '^\[==========\] .* ran|^\[  (PASSED|SKIPPED|FAILED)  ?\] [0-9]' | tr '\n' ' ')
-  log "$program.exe: $result in $((SECONDS - t)) s: $summary"
+  if run_tests "$program" "$program"; then result=passed; else result=FAILED; status=1; fi
+  log "$program.exe: $result in $((SECONDS - t)) s: $(summary "$program")"
 done
+# The command-line tests mostly wait for Wine to start processes: two shards side by side.
+t=$SECONDS
+pids=()
+for shard in 0 1; do
+  GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$shard run_tests cli_tests "cli_tests-$shard" &
+  pids+=($!)
+done
+for shard in 0 1; do
+  if wait "${pids[$shard]}"; then result=passed; else result=FAILED; status=1; fi
+  log "cli_tests.exe shard $((shard + 1))/2: $result: $(summary "cli_tests-$shard")"
+done
+log "cli_tests.exe: $((SECONDS - t)) s"
 
 log "skipped under Wine, with their reasons:"
-for program in ooxml_tests core_tests cli_tests; do
-  tr -d '\r' <"$report/$program.log" | awk '
+for result in "$report"/*.log; do
+  tr -d '\r' <"$result" | awk '
     /^\[ RUN      \] / { test = $4 }
     / Skipped$/ { getline reason; print "  " test ": " reason }'
 done
 if [ $status -ne 0 ]; then
-  for program in ooxml_tests core_tests cli_tests; do
-    tr -d '\r' <"$report/$program.log" | grep -E '^\[  FAILED  \] ' | sed 's/^/  /' || true
+  for result in "$report"/*.log; do
+    tr -d '\r' <"$result" | grep -E '^\[  FAILED  \] ' | sed 's/^/  /' || true
   done
   log "failures: details in $report/*.log"
 fi

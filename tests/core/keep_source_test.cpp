@@ -71,7 +71,7 @@ std::vector<ZipEntry> renamed(std::vector<ZipEntry> entries) {
 std::map<std::string, std::string> entries_of(const fs::path& file) {
     std::map<std::string, std::string> out;
     int err = 0;
-    zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(file.string().c_str(), ZIP_RDONLY, &err);
     if (!za) throw std::runtime_error("cannot open " + file.string());
     for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
         const std::string name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);

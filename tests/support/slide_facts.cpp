@@ -50,7 +50,7 @@ class Reader {
 public:
     explicit Reader(const std::filesystem::path& file) {
         int code = 0;
-        zip_.reset(zip_open(file.c_str(), ZIP_RDONLY, &code));
+        zip_.reset(zip_open(file.string().c_str(), ZIP_RDONLY, &code));
         if (!zip_) throw std::runtime_error("cannot open " + file.string());
     }
 
