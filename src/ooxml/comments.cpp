@@ -5,20 +5,15 @@
 #include <sstream>
 
 #include "ooxml/comment_state.hpp"
+#include "ooxml/copy_support.hpp"
 
 namespace ooxml {
 
 namespace {
 
-constexpr const char* kCommentRelExtension = "{6950BFC3-D8DA-4A85-94F7-54DA5524770B}";
-
 bool in_ns(const xmlNode* n, const char* href) { return xml::is_element(n) && xml::ns_href(n) == href; }
 bool is_p188(const xmlNode* n, std::string_view name) { return in_ns(n, NS_P188) && xml::local_name(n) == name; }
 
-void remove(xmlNode* n) {
-    xmlUnlinkNode(n);
-    xmlFreeNode(n);
-}
 
 template <typename F>
 void each_element(xmlNode* root, F&& f) {
@@ -57,7 +52,7 @@ void link_threaded_comments(Slide::Impl& t, const std::string& rel_id) {
     for (xmlNode* c = list->children; c && !ext; c = c->next)
         if (xml::is_p(c, "ext") && xml::attr(c, "uri") == kCommentRelExtension) ext = c;
     if (ext) {
-        while (ext->children) remove(ext->children);
+        while (ext->children) remove_element(ext->children);
     } else {
         ext = xmlNewChild(list, root->ns, xml::bad_cast("ext"), nullptr);
         xmlSetProp(ext, xml::bad_cast("uri"), xml::bad_cast(kCommentRelExtension));
@@ -134,7 +129,7 @@ struct Carrier {
             if (!person) {
                 report.left_out.push_back(where + "komentarz w części " + part.str() + " ma autora " + source_author +
                                           ", którego nie ma na liście autorów");
-                remove(cm);
+                remove_element(cm);
                 continue;
             }
             // Indexes count each person's comments across the whole merged document.
@@ -160,7 +155,7 @@ struct Carrier {
                 if (!now) {
                     report.left_out.push_back(where + "odpowiedź w części " + part.str() +
                                               " wskazuje komentarz, którego nie skopiowano; zostaje osobnym komentarzem");
-                    remove(parent);
+                    remove_element(parent);
                     continue;
                 }
                 xmlSetProp(parent, xml::bad_cast("authorId"), xml::bad_cast(now->first.c_str()));
@@ -192,13 +187,13 @@ struct Carrier {
         std::size_t kept = 0;
         for (xmlNode* cm : children(xmlDocGetRootElement(doc.get()), [](const xmlNode* n) { return is_p188(n, "cm"); })) {
             if (!renamed_author(authors, cm, part)) {
-                remove(cm);
+                remove_element(cm);
                 continue;
             }
             ++kept;
             for (xmlNode* list : children(cm, [](const xmlNode* n) { return is_p188(n, "replyLst"); }))
                 for (xmlNode* reply : children(list, [](const xmlNode* n) { return is_p188(n, "reply"); }))
-                    if (!renamed_author(authors, reply, part)) remove(reply);
+                    if (!renamed_author(authors, reply, part)) remove_element(reply);
             // People the comment is assigned to; those the deck does not list are dropped.
             if (xml::has_attr(cm, "assignedTo")) {
                 std::istringstream words(xml::attr(cm, "assignedTo"));

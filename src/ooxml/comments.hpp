@@ -9,6 +9,9 @@
 
 namespace ooxml {
 
+// The slide extension that relates a slide to its threaded comments.
+inline constexpr const char* kCommentRelExtension = "{6950BFC3-D8DA-4A85-94F7-54DA5524770B}";
+
 // Authors and comment parts gathered while slides are copied; defined in comment_state.hpp.
 struct CommentState;
 struct CommentStateDeleter {

@@ -39,6 +39,9 @@ void map_strict_namespaces(xmlNode* copy);
 // Theme colours and theme fonts are written as the values they had in the source deck.
 void freeze_theme_references(xmlNode* copy, const ColorContext& theme);
 
+// a:hlinkClick and its kin: a link removed whole when what it points to is not carried.
+bool is_hyperlink_element(const xmlNode* n);
+
 // Unlinks and frees an element.
 void remove_element(xmlNode* node);
 

@@ -12,11 +12,6 @@ constexpr const char* CT_NOTES_SLIDE = "application/vnd.openxmlformats-officedoc
 constexpr const char* CT_NOTES_MASTER = "application/vnd.openxmlformats-officedocument.presentationml.notesMaster+xml";
 constexpr const char* CT_THEME = "application/vnd.openxmlformats-officedocument.theme+xml";
 
-bool is_link_element(const xmlNode* n) {
-    auto name = xml::local_name(n);
-    return name == "hlinkClick" || name == "hlinkHover" || name == "hlinkMouseOver";
-}
-
 }  // namespace
 
 CarryReport Document::carry_notes(Slide& target, const SourceSlide& source) {
@@ -68,7 +63,7 @@ CarryReport Document::carry_notes(Slide& target, const SourceSlide& source) {
                 else if (it->second != id) xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(it->second.c_str()));
             }
             for (xmlAttr* a : dropped) xmlRemoveProp(a);
-            if (!dropped.empty() && is_link_element(n)) dead_links.push_back(n);
+            if (!dropped.empty() && is_hyperlink_element(n)) dead_links.push_back(n);
         });
         for (xmlNode* n : dead_links) remove_element(n);
         xmlReconciliateNs(doc.get(), root);

@@ -141,6 +141,11 @@ void adopt_copied_element(xmlNode* copy, xmlNode* original) {
     declare_prefixes_named_in_values(copy, original);
 }
 
+bool is_hyperlink_element(const xmlNode* n) {
+    auto name = xml::local_name(n);
+    return name == "hlinkClick" || name == "hlinkHover" || name == "hlinkMouseOver";
+}
+
 void remove_element(xmlNode* node) {
     xmlUnlinkNode(node);
     xmlFreeNode(node);
@@ -226,11 +231,6 @@ void check_copyable(SourceCopy& src, const PartName& part) {
 
 bool is_xml_content_type(const std::string& ct) {
     return ct.size() >= 3 && (ct.compare(ct.size() - 3, 3, "xml") == 0);
-}
-
-bool is_hyperlink_element(const xmlNode* n) {
-    auto name = xml::local_name(n);
-    return name == "hlinkClick" || name == "hlinkHover" || name == "hlinkMouseOver";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // custom data and extensions.
 #include <sstream>
 
+#include "ooxml/comments.hpp"
 #include "ooxml/copy_support.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/scaling.hpp"
@@ -10,8 +11,6 @@
 namespace ooxml {
 
 namespace {
-
-constexpr const char* kCommentsExtension = "{6950BFC3-D8DA-4A85-94F7-54DA5524770B}";
 
 xmlNode* copy_into(xmlDoc* doc, xmlNode* original) {
     xmlNode* copy = xmlDocCopyNode(original, doc, 1);
@@ -186,7 +185,7 @@ bool fix_animation_targets(xmlNode* timing, const Slide::Impl& t, std::size_t& d
 bool drop_comment_reference(xmlNode* ext_list) {
     for (xmlNode* c = ext_list->children; c;) {
         xmlNode* next = c->next;
-        if (xml::is_p(c, "ext") && xml::attr(c, "uri") == kCommentsExtension) remove_element(c);
+        if (xml::is_p(c, "ext") && xml::attr(c, "uri") == kCommentRelExtension) remove_element(c);
         c = next;
     }
     if (has_element_children(ext_list)) return true;

@@ -2,6 +2,7 @@
 // design: every later slide of that design, from whichever deck, relates to the same copies.
 #include <cstdlib>
 
+#include "ooxml/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/sha256.hpp"
 #include "ooxml/design/text_defaults.hpp"
@@ -65,7 +66,7 @@ PendingPart carry(Document::Impl& d, DeckDesign& deck, Package& pkg, const PartN
         defined.insert(r.id);
     }
     xmlNode* root = xmlDocGetRootElement(doc);
-    to_transitional(root);
+    map_strict_namespaces(root);
     drop_undefined_references(root, defined);
     return out;
 }
@@ -159,7 +160,7 @@ DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, Sou
             deck->text_defaults_doc.reset(xmlNewDoc(xml::bad_cast("1.0")));
             deck->text_defaults = xmlDocCopyNode(defaults, deck->text_defaults_doc.get(), 1);
             xmlDocSetRootElement(deck->text_defaults_doc.get(), deck->text_defaults);
-            to_transitional(deck->text_defaults);
+            map_strict_namespaces(deck->text_defaults);
             deck->variant += " text " + sha256_hex(mine);
         }
         carry_embedded_fonts(d, store, copy, pres);

@@ -88,8 +88,6 @@ MasterPlan plan_master(DeckDesign& deck, SourcePresentation::Impl& pres, const P
 std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres,
                         MasterPlan& plan);
 
-// Strict namespaces become their Transitional forms, throughout the element.
-void to_transitional(xmlNode* root);
 // Removes references in `root` to relationship ids that are not in `defined`; links left without a
 // target go whole.
 void drop_undefined_references(xmlNode* root, const std::set<std::string>& defined);

@@ -3,6 +3,7 @@
 // by the digest of what they lead to, recursively, so that names and ids never matter.
 #include <algorithm>
 
+#include "ooxml/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/sha256.hpp"
 
@@ -21,15 +22,6 @@ bool leads_into_structure(std::string_view type) {
                              "tableStyles", "theme", "slide"})
         if (type_is(type, name)) return true;
     return false;
-}
-
-template <typename F>
-void each_element(xmlNode* node, F&& f) {
-    for (xmlNode* n = node; n; n = n->next) {
-        if (!xml::is_element(n)) continue;
-        f(n);
-        each_element(n->children, f);
-    }
 }
 
 enum class Role { Master, Layout, Theme };
@@ -66,7 +58,7 @@ private:
         std::map<std::string, std::string> tokens;
         for (const Relationship& r : rels.all()) tokens[r.id] = token(part, r, role);
         xml::DocPtr copy(xmlCopyDoc(doc, 1));
-        each_element(xmlDocGetRootElement(copy.get()), [&](xmlNode* n) {
+        walk(xmlDocGetRootElement(copy.get()), [&](xmlNode* n) {
             for (xmlAttr* a = n->properties; a; a = a->next) {
                 if (!xml::is_r_namespace(a->ns)) continue;
                 xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);

@@ -1,5 +1,6 @@
 // What kept designs add to presentation.xml: the copied masters in the master list, and the fonts
 // the kept decks embed.
+#include "ooxml/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/sha256.hpp"
 
@@ -53,7 +54,7 @@ void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& cop
         carried.entry.reset(xmlNewDoc(xml::bad_cast("1.0")));
         xmlNode* copied = xmlDocCopyNode(font, carried.entry.get(), 1);
         xmlDocSetRootElement(carried.entry.get(), copied);
-        to_transitional(copied);
+        map_strict_namespaces(copied);
         store.fonts.push_back(std::move(carried));
     }
 }
@@ -113,7 +114,7 @@ void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& dec
         store.table_style_ids.emplace(stored_as, content);
         xmlNode* copy = xmlDocCopyNode(s, store.table_styles.get(), 1);
         xmlSetProp(copy, xml::bad_cast("styleId"), xml::bad_cast(stored_as.c_str()));
-        to_transitional(copy);
+        map_strict_namespaces(copy);
         xmlAddChild(into, copy);
         xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
     }

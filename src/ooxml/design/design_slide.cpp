@@ -1,5 +1,6 @@
 // A slide that keeps its source's design: it relates to the copy of its own layout, and takes its
 // own background and colour mapping as they are (theme colours stay theme colours).
+#include "ooxml/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
 
 namespace ooxml {
@@ -10,7 +11,7 @@ namespace {
 xmlNode* copy_element(xmlNode* source, xmlNode* target_parent, xmlNode* replaced, xmlNode* before) {
     xmlNode* copy = xmlDocCopyNode(source, target_parent->doc, 1);
     if (!copy) return nullptr;
-    design::to_transitional(copy);
+    map_strict_namespaces(copy);
     if (replaced) {
         xmlReplaceNode(replaced, copy);
         xmlFreeNode(replaced);
