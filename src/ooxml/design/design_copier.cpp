@@ -188,13 +188,10 @@ std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck,
         copied.layouts.push_back(d.allocate_name("/ppt/slideLayouts/", "slideLayout", "xml"));
     std::vector<PendingPart> pending;
 
-    PartName theme;
-    if (auto it = store.themes.find(plan.theme_digest); it != store.themes.end()) {
-        theme = it->second;
-    } else {
-        theme = d.allocate_name("/ppt/theme/", "theme", "xml");
-        pending.push_back(carry(d, deck, pkg, plan.theme, theme, CT_THEME, plan.theme_doc.get(), {}));
-    }
+    // Every master gets a theme part of its own, as PowerPoint writes them: two masters that differ
+    // but name equal themes still relate to two parts.
+    const PartName theme = d.allocate_name("/ppt/theme/", "theme", "xml");
+    pending.push_back(carry(d, deck, pkg, plan.theme, theme, CT_THEME, plan.theme_doc.get(), {}));
 
     std::map<std::string, PartName> of_master{{plan.theme.key(), theme}};
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) of_master[plan.layouts[i].key()] = copied.layouts[i];
@@ -217,7 +214,6 @@ std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck,
 
     // Only now, with every resource copied, do the design parts themselves go in.
     for (const PendingPart& p : pending) store_part(d, p);
-    store.themes.emplace(plan.theme_digest, theme);
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) deck.layouts[plan.layouts[i].key()] = copied.layouts[i];
     store.masters.push_back(std::move(copied));
     store.by_digest.emplace(key, store.masters.size() - 1);

@@ -68,7 +68,6 @@ struct DesignStore {
     std::vector<std::unique_ptr<DeckDesign>> decks;
     std::map<std::string, std::size_t> by_digest;  // master digest and variant -> index in `masters`
     std::vector<CopiedMaster> masters;              // in the order they were copied
-    std::map<std::string, PartName> themes;         // theme digest -> output theme
     std::uint32_t next_id = 0;                      // next free sldMasterId / sldLayoutId
     std::vector<EmbeddedFont> fonts;
     // Table styles of the kept decks that the merged document lacks (first definition of an id wins).
