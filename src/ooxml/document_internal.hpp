@@ -1,6 +1,7 @@
 #pragma once
 // Inner state of the document being written, shared by its pieces (slides, copier, saving).
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -55,6 +56,7 @@ struct SourceCopy {
     std::map<std::string, PartName> slide_names;   // source slide key -> reserved output slide
     std::map<std::string, PartName> copied_parts;  // source part key -> output part
     std::set<std::string> checked;                 // source part keys found fit to copy, with all they lead to
+    std::optional<bool> office2007;                // read from the deck's properties at its first chart
 };
 
 // Slides from `first_slide` (position in the slide list) on, up to the next mark, form a section.

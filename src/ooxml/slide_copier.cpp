@@ -2,6 +2,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "ooxml/charts/chart_defaults.hpp"
 #include "ooxml/copy_support.hpp"
 #include "ooxml/design/keep_source.hpp"
 #include "ooxml/document_internal.hpp"
@@ -229,6 +230,28 @@ void check_copyable(SourceCopy& src, const PartName& part) {
     }
 }
 
+// Application name and version are near the top of a few kB of properties.
+constexpr std::uint64_t kMaxPropertiesBytes = 1024 * 1024;
+constexpr std::string_view kChartContentType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+
+// Whether Office 2007 wrote the deck, by its extended properties; read once per deck.
+bool office2007_writer(SourceCopy& src) {
+    if (!src.office2007) {
+        src.office2007 = false;
+        Package& pkg = *src.package;
+        const Relationship* props = pkg.rels(PartName()).find_type("extended-properties");
+        auto part = props && !props->external ? resolve_target(PartName(), props->target) : std::nullopt;
+        if (part && pkg.has_part(*part)) {
+            try {
+                src.office2007 = charts::written_by_office2007(pkg.read_part(*part, kMaxPropertiesBytes));
+            } catch (const PackageError&) {
+                // Unreadable properties name no writer.
+            }
+        }
+    }
+    return *src.office2007;
+}
+
 bool is_xml_content_type(const std::string& ct) {
     return ct.size() >= 3 && (ct.compare(ct.size() - 3, 3, "xml") == 0);
 }
@@ -271,6 +294,16 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     parts.push_back(std::move(out));
     content_types.add(name, ct);
     if (binary) binary_index.emplace(std::make_pair(entry->size, entry->crc), parts.size() - 1);
+    if (ct == kChartContentType && office2007_writer(src)) {
+        // Copied as Office 2007 meant it, not as its silence reads in a package of today.
+        xml::DocPtr chart = pkg.read_xml(part);
+        if (charts::state_office2007_defaults(chart.get())) {
+            OutputPart& stated = parts.back();
+            stated.data = xml::serialize(chart.get());
+            stated.source.reset();
+            stated.entry = nullptr;
+        }
+    }
 
     if (!rels.empty()) {
         // The part's XML is copied as it is, so its relationships keep their ids.
