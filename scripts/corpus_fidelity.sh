@@ -2,7 +2,7 @@
 # Merges every non-empty deck of ../shared/corpus (a divider after each) and asks the shared
 # fidelity tool how many merged slides look like their source.
 #   scripts/corpus_fidelity.sh [keep|default] [OUTDIR]
-# Needs a release build (build/release/src/merger) and the tools of scripts/install_test_tools.sh.
+# Needs a release build (build/release/src/merger, or MERGER_BIN=) and the tools of scripts/install_test_tools.sh.
 # Prints the fidelity table; OUTDIR keeps the merged deck, its configuration, the JSON rows and
 # side-by-side pictures of the ten worst pairs.
 set -euo pipefail
@@ -12,7 +12,7 @@ mode=${1:-keep}
 out=${2:-$root/build/fidelity-$mode}
 corpus=$root/../shared/corpus
 tools=$root/../shared/tools
-merger=$root/build/release/src/merger
+merger=${MERGER_BIN:-$root/build/release/src/merger}
 
 [[ -d $corpus && -x $tools/fidelity.py ]] || { echo "corpus_fidelity: no ../shared/corpus or tools" >&2; exit 2; }
 [[ -x $merger ]] || { echo "corpus_fidelity: build the release preset first" >&2; exit 2; }

@@ -260,7 +260,9 @@ TEST(KeepSource, DeckTextDefaultsGoIntoItsTextBoxesUnderTheirOwnStyle) {
     EXPECT_NE(slide.find("<p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Treść"), std::string::npos) << slide;
 }
 
-TEST(KeepSource, ATableStyleIdDefinedOtherwiseByAnotherDeckIsStoredUnderAnIdOfItsOwn) {
+// Old Office versions used the id of a built-in style for other styles: a deck that defines it must
+// not restyle the tables of a deck that means the built-in one.
+TEST(KeepSource, TableStylesOfADeckAreStoredUnderIdsOfTheirOwnSoBuiltInOnesStayBuiltIn) {
     TempDir dir;
     const std::string id = "{5C22544A-7EE6-4342-B048-85BDC9FD1C3A}";
     const auto deck = [&](const std::string& style_name) {
@@ -272,6 +274,7 @@ TEST(KeepSource, ATableStyleIdDefinedOtherwiseByAnotherDeckIsStoredUnderAnIdOfIt
                        "</a:tblGrid><a:tr h=\"914400\"><a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>x</a:t></a:r></a:p>"
                        "</a:txBody><a:tcPr/></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>"};
         auto entries = testsupport::minimal_deck_entries(spec);
+        if (style_name.empty()) return entries;  // the viewer's built-in style
         std::string& rels = entry(entries, "ppt/_rels/presentation.xml.rels").data;
         rels.insert(rels.find("</Relationships>"),
                     "<Relationship Id=\"rId30\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
@@ -287,14 +290,16 @@ TEST(KeepSource, ATableStyleIdDefinedOtherwiseByAnotherDeckIsStoredUnderAnIdOfIt
     };
     testsupport::write_zip(dir / "old.pptx", deck("Medium Style 9"));
     testsupport::write_zip(dir / "new.pptx", deck("Medium Style 2 - Accent 1"));
-    merge_keeping({dir / "old.pptx", dir / "new.pptx", dir / "new.pptx"}, dir / "out.pptx");
+    testsupport::write_zip(dir / "builtin.pptx", deck(""));
+    merge_keeping({dir / "old.pptx", dir / "new.pptx", dir / "new.pptx", dir / "builtin.pptx"}, dir / "out.pptx");
     expect_sound(dir / "out.pptx");
     const std::string styles = read_entry(dir / "out.pptx", "ppt/tableStyles.xml");
     const auto ids = matches(styles, "styleId=\"([^\"]+)\"");
-    ASSERT_EQ(ids.size(), 2u) << styles;
-    EXPECT_EQ(ids[0], id);
+    ASSERT_EQ(ids.size(), 2u) << styles;  // the same definition of two decks is stored once
+    for (const std::string& stored : ids) EXPECT_NE(stored, id);
     EXPECT_NE(styles.find("styleName=\"Medium Style 2 - Accent 1\""), std::string::npos);
-    EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide1.xml").find(id), std::string::npos);
+    EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide1.xml").find(ids[0]), std::string::npos);
+    EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide4.xml").find(id), std::string::npos);
     for (int slide : {2, 3})
         EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide" + std::to_string(slide) + ".xml").find(ids[1]),
                   std::string::npos);

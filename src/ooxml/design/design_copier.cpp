@@ -4,6 +4,7 @@
 
 #include "ooxml/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
+#include "ooxml/design/keep_source.hpp"
 #include "ooxml/design/sha256.hpp"
 #include "ooxml/design/text_defaults.hpp"
 
@@ -85,12 +86,12 @@ void store_part(Document::Impl& d, const PendingPart& p) {
     d.parts.push_back(std::move(rels));
 }
 
-// Text shapes of a master or layout that are no placeholders take the presentation's text defaults.
-void apply_to_design_shapes(xmlDoc* doc, const xmlNode* defaults) {
-    if (!defaults) return;
+// Shapes of a master or layout are kept like a slide's: text shapes that are no placeholders take the
+// presentation's text defaults, tables follow their deck's table styles.
+void apply_to_design_shapes(xmlDoc* doc, const DeckDesign& deck) {
     xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "spTree");
     for (xmlNode* n = tree ? tree->children : nullptr; n; n = n->next)
-        if (xml::is_element(n)) apply_text_defaults(n, defaults);
+        if (xml::is_element(n)) keep_source_shape(n, &deck);
 }
 
 }  // namespace
@@ -200,14 +201,14 @@ std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck,
         if (xml::is_p(n, "sldLayoutId"))
             xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(std::to_string(store.next_id++).c_str()));
     copied.id = store.next_id++;
-    apply_to_design_shapes(plan.master_doc.get(), deck.text_defaults);
+    apply_to_design_shapes(plan.master_doc.get(), deck);
     if (deck.size_from) fit_design_part(plan.master_doc.get(), *deck.size_from, deck.size_to);
     pending.push_back(carry(d, deck, pkg, plan.master, copied.master, CT_MASTER, plan.master_doc.get(), of_master));
 
     const std::map<std::string, PartName> of_layout{{plan.master.key(), copied.master}};
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) {
         xmlDoc* doc = plan.layout_docs[i].get();
-        apply_to_design_shapes(doc, deck.text_defaults);
+        apply_to_design_shapes(doc, deck);
         if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to);
         pending.push_back(carry(d, deck, pkg, plan.layouts[i], copied.layouts[i], CT_LAYOUT, doc, of_layout));
     }

@@ -102,15 +102,13 @@ void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& dec
         if (!xml::is_a(s, "tblStyle") || refers_to_parts(s)) continue;
         const std::string id = xml::attr(s, "styleId");
         const std::string content = canonical(s);
-        std::string stored_as = id;
-        if (auto known = store.table_style_ids.find(id); known != store.table_style_ids.end()) {
-            if (known->second == content) continue;
-            // Another deck defines this id otherwise (old Office versions used some ids for other
-            // styles): this deck's style is stored under an id of its own.
-            stored_as = guid_from(deck.label + " " + id + " " + content);
-            deck.table_style_renames[id] = stored_as;
-            if (store.table_style_ids.count(stored_as)) continue;
-        }
+        // A deck that uses a built-in style without defining it means the viewer's own; another deck
+        // may define that id otherwise (old Office versions used some ids for other styles). So no
+        // deck's definition goes in under the id it had: each is stored once under an id made from
+        // its content, and the deck's tables follow it there.
+        const std::string stored_as = guid_from("table style " + content);
+        deck.table_style_renames[id] = stored_as;
+        if (store.table_style_ids.count(stored_as)) continue;
         store.table_style_ids.emplace(stored_as, content);
         xmlNode* copy = xmlDocCopyNode(s, store.table_styles.get(), 1);
         xmlSetProp(copy, xml::bad_cast("styleId"), xml::bad_cast(stored_as.c_str()));
