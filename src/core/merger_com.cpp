@@ -161,6 +161,7 @@ void MergerCOM::merge(const std::filesystem::path& output_path, const ProgressCa
 
         int slide_index = 1;
         std::optional<int> pending_section;  // the first of the dividers waiting for the next presentation
+        std::vector<com_sections::Mark> section_marks;
         for (int idx = 0; idx < count; ++idx) {
             try {
                 if (const auto* presentation = std::get_if<PresentationItem>(&items[idx])) {
@@ -168,15 +169,16 @@ void MergerCOM::merge(const std::filesystem::path& output_path, const ProgressCa
                     const int first = pending_section.value_or(slide_index);
                     pending_section.reset();
                     const std::string path = paths::text(presentation->path);
+                    const int start = slide_index;
+                    std::vector<com_sections::Own> own;
+                    auto* own_sections = sections ? &own : nullptr;
                     slide_index = presentation->keep_source_formatting.value_or(keep_source_formatting)
-                                      ? _merge_presentation_keeping_design(*target, path, slide_index)
-                                      : _merge_presentation_com(*target, path, slide_index);
-                    // One section per presentation, named after its file; the dividers before it belong to it.
+                                      ? _merge_presentation_keeping_design(*target, path, slide_index, own_sections)
+                                      : _merge_presentation_com(*target, path, slide_index, own_sections);
+                    // The deck's own sections, or one named after its file; the dividers before it join
+                    // its first section.
                     if (sections && slide_index > first)
-                        keeping_automation_text([&] {
-                            automation::get_object(*target, "SectionProperties")
-                                ->call("AddBeforeSlide", {first, paths::text(presentation->path.stem())});
-                        });
+                        com_sections::plan(section_marks, own, paths::text(presentation->path.stem()), first, start);
                 } else {
                     const Divider& divider = std::get<Divider>(items[idx]);
                     if (progress_callback) progress_callback(idx, count, "Dodawanie przekładki");
@@ -189,6 +191,8 @@ void MergerCOM::merge(const std::filesystem::path& output_path, const ProgressCa
                 throw;
             }
         }
+
+        if (sections) com_sections::create(*target, section_marks, slide_index - 1);
 
         // Saved under a temporary name first: an existing output is replaced only by a complete file,
         // and a failed save leaves it as it was.
@@ -239,11 +243,12 @@ void MergerCOM::merge(const std::filesystem::path& output_path, const ProgressCa
 }
 
 int MergerCOM::_merge_presentation_com(automation::Object& target_pres, const std::string& source_path,
-                                       int start_index) {
+                                       int start_index, std::vector<com_sections::Own>* own_sections) {
     return keeping_automation_text([&] {
         std::int64_t count = 0;
         with_open_presentation(application(), source_path, [&](automation::Object& source) {
             count = automation::get_path(source, "Slides.Count").as_int();
+            if (own_sections) *own_sections = com_sections::read(source);
         });
         log::info("Kopiuję " + std::to_string(count) + " slajdów z " + source_path);
         // InsertFromFile counts the slides it inserts after, so the new ones start at start_index.
@@ -254,7 +259,7 @@ int MergerCOM::_merge_presentation_com(automation::Object& target_pres, const st
 }
 
 int MergerCOM::_merge_presentation_keeping_design(automation::Object& target_pres, const std::string& source_path,
-                                                  int start_index) {
+                                                  int start_index, std::vector<com_sections::Own>* own_sections) {
     return keeping_automation_text([&] {
         // Read-only: the source is only copied from, and a file open elsewhere still opens.
         const ObjectPtr source = automation::get_object(application(), "Presentations")
@@ -264,6 +269,7 @@ int MergerCOM::_merge_presentation_keeping_design(automation::Object& target_pre
         try {
             const ObjectPtr source_slides = automation::get_object(*source, "Slides");
             count = source_slides->get("Count").as_int();
+            if (own_sections) *own_sections = com_sections::read(*source);
             log::info("Kopiuję " + std::to_string(count) + " slajdów z " + source_path + " z formatowaniem źródłowym");
             const ObjectPtr target_slides = automation::get_object(target_pres, "Slides");
             for (std::int64_t i = 1; i <= count; ++i) {

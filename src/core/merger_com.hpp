@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automation/object.hpp"
+#include "core/com_sections.hpp"
 #include "core/item_type.hpp"
 
 namespace core {
@@ -48,12 +49,13 @@ public:
     void merge(const std::filesystem::path& output_path, const ProgressCallback& progress_callback = {});
 
     // Inserts every slide of `source_path` so that they start at `start_index` (from 1); returns the
-    // index after them.
-    int _merge_presentation_com(automation::Object& target_pres, const std::string& source_path, int start_index);
+    // index after them. With `own_sections`, the source's sections are read into it on the way.
+    int _merge_presentation_com(automation::Object& target_pres, const std::string& source_path, int start_index,
+                                std::vector<com_sections::Own>* own_sections = nullptr);
     // The same keeping the source's formatting: each slide copied and pasted, then given its source
     // slide's design, colour scheme and background setting.
     int _merge_presentation_keeping_design(automation::Object& target_pres, const std::string& source_path,
-                                           int start_index);
+                                           int start_index, std::vector<com_sections::Own>* own_sections = nullptr);
     // Adds the divider's slide at `index`; returns index + 1.
     int _add_divider_com(automation::Object& target_pres, const Divider& divider, int index);
 

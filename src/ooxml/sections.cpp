@@ -76,7 +76,10 @@ void Document::start_section(const std::string& name, std::size_t first_slide) {
 }
 
 void complete_presentation(Document::Impl& d, Relationships& pres_rels) {
-    if (d.design) design::write_presentation_lists(d, *d.design, pres_rels);
+    if (d.design) {
+        design::drop_unused_template_design(d, *d.design, pres_rels);
+        design::write_presentation_lists(d, *d.design, pres_rels);
+    }
     write_sections(d);
 }
 

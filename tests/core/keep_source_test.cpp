@@ -145,7 +145,7 @@ TEST(KeepSource, SlideRelatesToCopiesOfItsOwnLayoutMasterAndThemeAndKeepsItsXml)
     testsupport::write_minimal_deck(dir / "a.pptx", spec);
     merge_keeping({dir / "a.pptx"}, dir / "out.pptx");
     expect_sound(dir / "out.pptx");
-    EXPECT_EQ(check_design_ids(dir / "out.pptx"), 2);
+    EXPECT_EQ(check_design_ids(dir / "out.pptx"), 1);
 
     const std::string slide = read_entry(dir / "out.pptx", "ppt/slides/slide1.xml");
     EXPECT_NE(slide.find("<a:schemeClr val=\"accent2\"/>"), std::string::npos) << slide;
@@ -183,20 +183,92 @@ TEST(KeepSource, EachDistinctDesignIsStoredOnce) {
     for (const auto& [name, data] : twice)
         if (!once.count(name)) added.push_back(name);
     EXPECT_EQ(added, (std::vector<std::string>{"ppt/slides/_rels/slide2.xml.rels", "ppt/slides/slide2.xml"}));
-    EXPECT_EQ(check_design_ids(dir / "twice.pptx"), 2);
+    EXPECT_EQ(check_design_ids(dir / "twice.pptx"), 1);
     EXPECT_EQ(layout_of(dir / "twice.pptx", 1), layout_of(dir / "twice.pptx", 2));
 
     // Another deck of the same design under other part names and ids shares it; a design that differs
     // only in its background picture is stored beside it.
     merge_keeping({dir / "a.pptx", dir / "b.pptx", dir / "a-twin.pptx"}, dir / "three.pptx");
     expect_sound(dir / "three.pptx");
-    EXPECT_EQ(check_design_ids(dir / "three.pptx"), 3);
+    EXPECT_EQ(check_design_ids(dir / "three.pptx"), 2);
     EXPECT_EQ(layout_of(dir / "three.pptx", 1), layout_of(dir / "three.pptx", 3));
     EXPECT_EQ(layout_of(dir / "three.pptx", 1), layout_of(dir / "three.pptx", 4));
     EXPECT_NE(layout_of(dir / "three.pptx", 1), layout_of(dir / "three.pptx", 2));
     int pictures = 0;
     for (const auto& [name, data] : entries_of(dir / "three.pptx")) pictures += name.rfind("ppt/media/", 0) == 0;
     EXPECT_EQ(pictures, 2);
+}
+
+// The master a relationship of presentation.xml's first sldMasterId leads to, and the theme of that master.
+std::pair<std::string, std::string> first_master_and_theme(const fs::path& out) {
+    const auto rid = matches(read_entry(out, "ppt/presentation.xml"), "<p:sldMasterId id=\"\\d+\" r:id=\"([^\"]+)\"");
+    if (rid.empty()) return {};
+    const auto master = matches(read_entry(out, "ppt/_rels/presentation.xml.rels"),
+                                "Id=\"" + rid[0] + "\" Type=\"[^\"]+/slideMaster\" Target=\"slideMasters/([^\"]+)\"");
+    if (master.empty()) return {};
+    const auto theme = matches(read_entry(out, "ppt/slideMasters/_rels/" + master[0] + ".rels"), "Target=\"\\.\\./theme/([^\"]+)\"");
+    return {master[0], theme.empty() ? "" : theme[0]};
+}
+
+TEST(KeepSource, TemplateDesignIsLeftOutWhenNoSlideUsesIt) {
+    TempDir dir;
+    testsupport::DeckSpec with_notes = coretest::slides(2);
+    with_notes.extra_entries = {
+        {"ppt/notesSlides/notesSlide1.xml",
+         std::string("<p:notes ") + testsupport::kSlideNamespaces +
+             "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>"
+             "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Notatki\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"body\" idx=\"1\"/></p:nvPr>"
+             "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Notatka</a:t></a:r></a:p></p:txBody></p:sp>"
+             "</p:spTree></p:cSld></p:notes>"}};
+    with_notes.slide1_extra_rels = "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                   "relationships/notesSlide\" Target=\"../notesSlides/notesSlide1.xml\"/>";
+    with_notes.extra_content_types = "<Override PartName=\"/ppt/notesSlides/notesSlide1.xml\" ContentType=\"application/"
+                                     "vnd.openxmlformats-officedocument.presentationml.notesSlide+xml\"/>";
+    testsupport::write_minimal_deck(dir / "a.pptx", with_notes);
+    testsupport::write_zip(dir / "b.pptx", deck_with_master_picture(png('b')));
+
+    struct Case {
+        const char* file;
+        bool divider;
+        std::optional<bool> b_keeps;
+        int masters, layouts;
+    } cases[] = {
+        {"all-kept.pptx", false, std::nullopt, 2, 2},
+        {"divider-on-template-layout.pptx", true, std::nullopt, 3, 13},
+        {"deck-in-default-mode.pptx", false, false, 2, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        core::Merger merger;
+        merger.keep_source_formatting = true;
+        merger.items.push_back(item(dir / "a.pptx"));
+        if (c.divider) merger.items.push_back(core::Divider::create_empty(1, "Przerwa", "FFFFFF"));
+        merger.items.push_back(item(dir / "b.pptx", c.b_keeps));
+        const fs::path out = dir / c.file;
+        merger.merge(out);
+        expect_sound(out);
+        EXPECT_EQ(check_design_ids(out), c.masters);
+
+        int masters = 0, layouts = 0;
+        for (const auto& [name, data] : entries_of(out)) {
+            masters += std::regex_match(name, std::regex("ppt/slideMasters/[^/]+\\.xml"));
+            layouts += std::regex_match(name, std::regex("ppt/slideLayouts/[^/]+\\.xml"));
+        }
+        EXPECT_EQ(masters, c.masters);
+        EXPECT_EQ(layouts, c.layouts);
+        // The presentation's theme is that of the master listed first, whichever that is.
+        const auto [master, theme] = first_master_and_theme(out);
+        ASSERT_NE(theme, "");
+        EXPECT_EQ(matches(read_entry(out, "ppt/_rels/presentation.xml.rels"), "/theme\" Target=\"theme/([^\"]+)\""),
+                  std::vector<std::string>{theme});
+        EXPECT_NE(read_entry(out, "ppt/notesMasters/notesMaster1.xml"), "");
+    }
+
+    // Without the template's master, a real client still shows every slide.
+    std::string why;
+    auto pages = testsupport::libreoffice_page_count(dir / "all-kept.pptx", &why);
+    if (!pages) GTEST_SKIP() << "LibreOffice: " << why;
+    EXPECT_EQ(*pages, 3);
 }
 
 TEST(KeepSource, ItemSettingWinsOverTheMergeSetting) {

@@ -41,6 +41,8 @@ struct FakePowerPoint {
     double new_height = 540;
     int new_slides = 0;
     int target_slides = 0;
+    // Sections PowerPoint finds in the files, by path text: name and number of slides, in order.
+    std::map<std::string, std::vector<std::pair<std::string, int>>> sections_in_file;
     // What the source slides answer for FollowMasterBackground.
     bool follow_master_background = true;
     // A call or write whose line begins with the first text fails with the second.
@@ -55,7 +57,10 @@ struct FakePowerPoint {
 
 class FakeObject : public automation::Object {
 public:
-    enum class Kind { Application, Presentations, Target, Source, TargetSlides, SourceSlides, FirstSlide, SourceSlide, Pasted, Plain };
+    enum class Kind {
+        Application, Presentations, Target, Source, TargetSlides, SourceSlides, SourceSections, FirstSlide, SourceSlide,
+        Pasted, Plain
+    };
 
     FakeObject(FakePowerPoint& world, std::string label, Kind kind, std::string path = {})
         : world_(world), label_(std::move(label)), kind_(kind), path_(std::move(path)) {}
@@ -64,12 +69,14 @@ public:
         if (const auto found = properties_.find(name); found != properties_.end()) return found->second;
         if (name == "Count" && kind_ == Kind::TargetSlides) return world_.target_slides;
         if (name == "Count" && kind_ == Kind::SourceSlides) return world_.slides_in_file.at(path_);
+        if (name == "Count" && kind_ == Kind::SourceSections) return static_cast<int>(source_sections().size());
         if (name == "FollowMasterBackground" && kind_ == Kind::SourceSlide) return world_.follow_master_background;
         // Every other property is an object of its own, the same one each time it is read.
         Kind kind = Kind::Plain;
         if (kind_ == Kind::Application && name == "Presentations") kind = Kind::Presentations;
         if (kind_ == Kind::Target && name == "Slides") kind = Kind::TargetSlides;
         if (kind_ == Kind::Source && name == "Slides") kind = Kind::SourceSlides;
+        if (kind_ == Kind::Source && name == "SectionProperties") kind = Kind::SourceSections;
         auto child = std::make_shared<FakeObject>(world_, label_ + "." + name, kind, path_);
         properties_[name] = child;
         return child;
@@ -122,12 +129,29 @@ public:
         }
         if (kind_ == Kind::Pasted && name == "Item")
             return std::make_shared<FakeObject>(world_, "slide" + label_.substr(6), Kind::Plain);
+        if (kind_ == Kind::SourceSections) {
+            const auto& sections = source_sections();
+            const auto index = static_cast<std::size_t>(args.at(0).as_int());
+            if (name == "Name") return sections.at(index - 1).first;
+            if (name == "SlidesCount") return sections.at(index - 1).second;
+            if (name == "FirstSlide") {
+                int first = 1;
+                for (std::size_t i = 0; i + 1 < index; ++i) first += sections[i].second;
+                return first;
+            }
+        }
         if (name == "AddTextbox") return std::make_shared<FakeObject>(world_, "textbox", Kind::Plain);
         if (name == "AddPicture") return std::make_shared<FakeObject>(world_, "picture", Kind::Plain);
         return {};
     }
 
 private:
+    const std::vector<std::pair<std::string, int>>& source_sections() const {
+        static const std::vector<std::pair<std::string, int>> none;
+        const auto found = world_.sections_in_file.find(path_);
+        return found == world_.sections_in_file.end() ? none : found->second;
+    }
+
     std::shared_ptr<FakeObject> presentation(const std::string& label, Kind kind, const std::string& path,
                                              double width, double height) {
         auto result = std::make_shared<FakeObject>(world_, label, kind, path);
@@ -603,8 +627,68 @@ TEST_F(MergerComTest, KeepingSourceFormattingPastesEachSlideWithItsDesignAndMake
                         "slide3.ColorScheme = a.pptx.Slides.Item(2).ColorScheme",
                         "slide3.FollowMasterBackground = false",
                         "a.pptx.Close()",
-                        "target.SectionProperties.AddBeforeSlide(1, \"a\")",
                         "target.Slides.InsertFromFile(" + quoted(dir / "Raport b.pptx") + ", 3)",
+                        "target.SectionProperties.AddBeforeSlide(1, \"a\")",
                         "target.SectionProperties.AddBeforeSlide(4, \"Raport b\")",
                     }));
+}
+
+// A deck's own sections land where its slides do; dividers join the section of the deck after them, or of
+// the one before them when they come last.
+TEST_F(MergerComTest, SectionsOfTheDecksAreMadeOnceEverySlideIsIn) {
+    struct Entry {
+        std::string file;  // empty: a divider
+        int slides;
+        std::vector<std::pair<std::string, int>> own;
+        std::optional<bool> keep;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> items;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"own sections, an empty one between, dividers around",
+         {{"", 0, {}, {}},
+          {"a.pptx", 3, {{"Wstęp", 1}, {"Puste", 0}, {"Wyniki", 2}}, false},
+          {"", 0, {}, {}},
+          {"Raport b.pptx", 2, {}, true},
+          {"", 0, {}, {}}},
+         {"AddBeforeSlide(1, \"Wstęp\")", "AddBeforeSlide(3, \"Puste\")", "AddBeforeSlide(3, \"Wyniki\")",
+          "AddBeforeSlide(5, \"Raport b\")"}},
+        {"an empty section closing the last deck, pasted",
+         {{"Raport b.pptx", 2, {}, false}, {"c.pptx", 2, {{"Część", 2}, {"Zapas", 0}}, true}},
+         {"AddBeforeSlide(1, \"Raport b\")", "AddBeforeSlide(3, \"Część\")", "AddSection(3, \"Zapas\")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ppt = FakePowerPoint{};
+        MergerCOM& merger = make_engine();
+        merger.sections = true;
+        for (const Entry& e : c.items) {
+            const int order = static_cast<int>(merger.items.size());
+            if (e.file.empty()) {
+                merger.items.push_back(Divider::create_empty(order));
+                continue;
+            }
+            PresentationItem item = deck(e.file, e.slides, order);
+            item.keep_source_formatting = e.keep;
+            if (!e.own.empty()) ppt.sections_in_file[(dir / e.file).string()] = e.own;
+            merger.items.push_back(item);
+        }
+
+        merger.merge(dir / "out.pptx");
+
+        // Every section is made after the last slide is in, before the file is saved.
+        const auto lines = starting_with(ppt.calls, {"target.SectionProperties.", "target.Slides.", "target.SaveAs"});
+        auto after = std::find_if(lines.rbegin(), lines.rend(),
+                                  [](const std::string& line) { return line.rfind("target.Slides.", 0) == 0; });
+        std::vector<std::string> made(after.base(), lines.end());
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made.back().rfind("target.SaveAs(", 0), 0u) << made.back();
+        made.pop_back();
+        std::vector<std::string> expected;
+        for (const auto& call : c.expected) expected.push_back("target.SectionProperties." + call);
+        EXPECT_EQ(made, expected);
+    }
 }

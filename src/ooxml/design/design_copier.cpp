@@ -215,6 +215,7 @@ std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck,
 
     // Only now, with every resource copied, do the design parts themselves go in.
     for (const PendingPart& p : pending) store_part(d, p);
+    copied.theme = theme;
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) deck.layouts[plan.layouts[i].key()] = copied.layouts[i];
     store.masters.push_back(std::move(copied));
     store.by_digest.emplace(key, store.masters.size() - 1);

@@ -62,6 +62,7 @@ struct CopiedMaster {
     PartName master;
     std::vector<PartName> layouts;  // in the order of its layout list
     std::uint32_t id = 0;           // its sldMasterId
+    PartName theme;
 };
 
 struct DesignStore {
@@ -102,6 +103,10 @@ std::string canonical(const xmlNode* node);
 
 // Layouts and masters of a deck of another slide size are fitted to the merged document's size.
 void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to);
+
+// Leaves out the template's master with its layouts and theme when no slide relates to them; the
+// presentation's theme is then the first copied master's.
+void drop_unused_template_design(Document::Impl& d, DesignStore& store, Relationships& pres_rels);
 
 // Adds the copied masters and the embedded fonts to presentation.xml and its relationships.
 void write_presentation_lists(Document::Impl& d, DesignStore& store, Relationships& pres_rels);

@@ -1,0 +1,98 @@
+// The template's own master, its layouts and its theme, left out of a merged file whose every slide
+// keeps its source's design: nothing would use them, and PowerPoint would offer their layouts as if
+// they were part of the decks' designs.
+#include "ooxml/design/design_internal.hpp"
+
+namespace ooxml::design {
+
+namespace {
+
+bool slide_uses_template(const Slide::Impl& slide, const std::set<std::string>& template_layouts) {
+    for (const Relationship& r : slide.rels.all()) {
+        if (r.external || !type_is(r.type, "slideLayout")) continue;
+        auto target = resolve_target(slide.part, r.target);
+        if (target && template_layouts.count(target->key())) return true;
+    }
+    return false;
+}
+
+// Keys of the template parts `roots` lead to, themselves included, with the relationship parts of them.
+std::set<std::string> reached_from(const Document::Impl& d, const std::vector<PartName>& roots) {
+    std::map<std::string, const OutputPart*> by_key;
+    for (const OutputPart& p : d.template_parts) by_key.emplace(p.name.key(), &p);
+    std::set<std::string> seen;
+    std::vector<PartName> pending = roots;
+    while (!pending.empty()) {
+        PartName part = pending.back();
+        pending.pop_back();
+        if (!by_key.count(part.key()) || !seen.insert(part.key()).second) continue;
+        auto rels = by_key.find(part.rels_part().key());
+        if (rels == by_key.end()) continue;
+        seen.insert(rels->first);
+        const Relationships parsed = Relationships::parse(rels->second->data, rels->second->name.str());
+        for (const Relationship& r : parsed.all())
+            if (!r.external)
+                if (auto target = resolve_target(part, r.target)) pending.push_back(*target);
+    }
+    return seen;
+}
+
+}  // namespace
+
+void drop_unused_template_design(Document::Impl& d, DesignStore& store, Relationships& pres_rels) {
+    if (store.masters.empty() || d.slides.empty() || store.masters.front().theme.empty()) return;
+    std::set<std::string> template_layouts;
+    for (const PartName& layout : d.layouts) template_layouts.insert(layout.key());
+    for (const auto& s : d.slides)
+        if (slide_uses_template(s.slide->impl(), template_layouts)) return;
+
+    // The template's masters are those the presentation relates to before the kept ones are listed.
+    std::vector<PartName> masters, others;
+    std::set<std::string> master_ids;
+    for (const Relationship& r : pres_rels.all()) {
+        if (r.external) continue;
+        auto target = resolve_target(d.presentation_part, r.target);
+        if (!target) continue;
+        if (type_is(r.type, "slideMaster")) {
+            masters.push_back(*target);
+            master_ids.insert(r.id);
+        } else if (!type_is(r.type, "theme") && !type_is(r.type, "slide")) {
+            others.push_back(*target);
+        }
+    }
+    if (masters.empty()) return;
+    for (const OutputPart& p : d.template_parts) {
+        if (p.name.key() != "/_rels/.rels") continue;
+        const Relationships package_rels = Relationships::parse(p.data, p.name.str());
+        for (const Relationship& r : package_rels.all())
+            if (auto target = resolve_target(PartName(), r.target); target && !r.external) others.push_back(*target);
+    }
+
+    std::set<std::string> dropped = reached_from(d, masters);
+    for (const std::string& key : reached_from(d, others)) dropped.erase(key);
+    std::erase_if(d.template_parts, [&](const OutputPart& p) {
+        if (!dropped.count(p.name.key())) return false;
+        d.content_types.remove(p.name);
+        return true;
+    });
+
+    Relationships kept;
+    for (Relationship r : pres_rels.all()) {
+        if (master_ids.count(r.id)) continue;
+        if (type_is(r.type, "theme")) r.target = relative_target(d.presentation_part, store.masters.front().theme);
+        kept.add(std::move(r));
+    }
+    pres_rels = std::move(kept);
+
+    xmlNode* list = xml::first_p(xmlDocGetRootElement(d.presentation.get()), "sldMasterIdLst");
+    for (xmlNode* n = list ? list->children : nullptr; n;) {
+        xmlNode* next = n->next;
+        if (xml::is_p(n, "sldMasterId") && master_ids.count(xml::r_attr(n, "id"))) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        }
+        n = next;
+    }
+}
+
+}  // namespace ooxml::design
