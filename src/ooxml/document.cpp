@@ -194,6 +194,7 @@ Slide& Document::Impl::new_slide(PartName part, std::size_t layout_index, const 
     impl->rels.add({id, std::string(REL_BASE) + "slideLayout", relative_target(part, layouts[layout_index]), false});
     content_types.add(part, CT_SLIDE);
     slide_parts.insert(part.key());
+    ++slides_on_template_layouts;
     slides.push_back({std::make_unique<Slide>(std::move(impl)), {}, {}});
     return *slides.back().slide;
 }

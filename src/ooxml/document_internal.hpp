@@ -82,6 +82,7 @@ struct Document::Impl {
     };
     std::vector<SlideEntry> slides;
     std::set<std::string> slide_parts;  // keys of the slides' part names
+    std::size_t slides_on_template_layouts = 0;  // slides related to a layout of the template
 
     std::vector<OutputPart> parts;                  // copied and added parts
     // Slides and parts finished so far wait in a scratch file rather than in memory.

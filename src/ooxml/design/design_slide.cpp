@@ -59,6 +59,7 @@ Slide& Document::add_slide_with_design(const SourceSlide& source) {
         rels.add(std::move(r));
     }
     t.rels = std::move(rels);
+    --d.slides_on_template_layouts;
     t.keep_source = true;
     t.design_deck = &deck;
 

@@ -7,15 +7,6 @@ namespace ooxml::design {
 
 namespace {
 
-bool slide_uses_template(const Slide::Impl& slide, const std::set<std::string>& template_layouts) {
-    for (const Relationship& r : slide.rels.all()) {
-        if (r.external || !type_is(r.type, "slideLayout")) continue;
-        auto target = resolve_target(slide.part, r.target);
-        if (target && template_layouts.count(target->key())) return true;
-    }
-    return false;
-}
-
 // Keys of the template parts `roots` lead to, themselves included, with the relationship parts of them.
 std::set<std::string> reached_from(const Document::Impl& d, const std::vector<PartName>& roots) {
     std::map<std::string, const OutputPart*> by_key;
@@ -41,10 +32,7 @@ std::set<std::string> reached_from(const Document::Impl& d, const std::vector<Pa
 
 void drop_unused_template_design(Document::Impl& d, DesignStore& store, Relationships& pres_rels) {
     if (store.masters.empty() || d.slides.empty() || store.masters.front().theme.empty()) return;
-    std::set<std::string> template_layouts;
-    for (const PartName& layout : d.layouts) template_layouts.insert(layout.key());
-    for (const auto& s : d.slides)
-        if (slide_uses_template(s.slide->impl(), template_layouts)) return;
+    if (d.slides_on_template_layouts > 0) return;
 
     // The template's masters are those the presentation relates to before the kept ones are listed.
     std::vector<PartName> masters, others;
