@@ -146,36 +146,41 @@ PartName Document::Impl::allocate_like(const PartName& source) {
     return allocate_name(folder, file, ext);
 }
 
+ZipWriter& Document::Impl::zip() {
+    if (!output) output = std::make_unique<OutputPackage>(planned_output);
+    return output->zip();
+}
+
 void Document::Impl::finish_open_slide() {
     if (slides.empty()) return;
     SlideEntry& last = slides.back();
     Slide::Impl& s = last.slide->impl();
     if (!s.doc) return;
-    last.xml = xml::serialize(s.doc.get());
-    last.rels = s.rels.serialize();
+    ZipWriter& out = zip();
+    out.add(s.part.entry(), xml::serialize(s.doc.get()));
+    out.add(s.part.rels_part().entry(), s.rels.serialize());
     s.doc.reset();
     s.sp_tree = nullptr;
-    s.copied.clear();
-    if (spool.write(last.xml, last.xml_at) && spool.write(last.rels, last.rels_at)) {
-        last.spooled = true;
-        std::string().swap(last.xml);
-        std::string().swap(last.rels);
-    }
-    // What only the open slide needs: memory stays flat however many slides follow. Its relationships
-    // stay: the comment parts are written at save only for slides that still relate to them.
+    // What only the open slide needs goes: memory stays flat however many slides follow. Of its
+    // relationships those to comments stay, for the comment parts written at save.
+    std::vector<xmlNode*>().swap(s.copied);
     std::set<std::uint32_t>().swap(s.shape_ids);
     std::map<std::string, std::string>().swap(s.renamed_shape_ids);
-    spool_finished_parts();
+    Relationships kept;
+    for (const Relationship& r : s.rels.all())
+        if (r.type.ends_with("/comments")) kept.add(r);
+    s.rels = std::move(kept);
+    write_finished_parts();
 }
 
-void Document::Impl::spool_finished_parts() {
-    for (; parts_spooled < parts.size(); ++parts_spooled) {
-        OutputPart& p = parts[parts_spooled];
-        if (p.source || !p.file.empty() || p.data.empty()) continue;
-        if (!spool.write(p.data, p.spool_at)) return;
-        p.spooled = true;
-        std::string().swap(p.data);
+void Document::Impl::write_finished_parts() {
+    if (parts.empty()) return;
+    ZipWriter& out = zip();
+    for (const OutputPart& p : parts) {
+        if (!p.file.empty()) out.add_file(p.name.entry(), p.file);
+        else out.add(p.name.entry(), p.data);
     }
+    std::vector<OutputPart>().swap(parts);
 }
 
 Slide& Document::Impl::new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids) {
@@ -194,7 +199,7 @@ Slide& Document::Impl::new_slide(PartName part, std::size_t layout_index, const 
     impl->rels.add({id, std::string(REL_BASE) + "slideLayout", relative_target(part, layouts[layout_index]), false});
     content_types.add(part, CT_SLIDE);
     slide_parts.insert(part.key());
-    slides.push_back({std::make_unique<Slide>(std::move(impl)), {}, {}});
+    slides.push_back({std::make_unique<Slide>(std::move(impl))});
     return *slides.back().slide;
 }
 
@@ -228,10 +233,21 @@ void Document::remove_last_slide() {
 
 void Document::begin_source(SourcePresentation& source) { impl_->begin_source(source); }
 
+void Document::write_to(const std::filesystem::path& output) {
+    if (!impl_->output) impl_->planned_output = output;
+    impl_->zip();
+}
+
 void Document::Impl::begin_source(SourcePresentation& source) {
-    // Every source package stays open until the output is written (its parts are copied raw then),
-    // one descriptor each: a merge of hundreds of decks needs more than the usual soft limit.
-    if (sources.empty()) platform::raise_open_file_limit();
+    // The deck before is done with: its parts are in the output, so its package is let go (and its
+    // file closed once the caller lets go of it too); only its small per-deck records stay.
+    if (current) {
+        write_finished_parts();
+        current->package.reset();
+        std::map<std::string, PartName>().swap(current->slide_names);
+        std::map<std::string, PartName>().swap(current->copied_parts);
+        std::set<std::string>().swap(current->checked);
+    }
     auto copy = std::make_unique<SourceCopy>();
     copy->package = source.impl().package;
     for (const auto& slide : source.impl().slides)
@@ -248,6 +264,8 @@ SourceCopy& Document::Impl::copying_from(SourcePresentation& source) {
 
 void Document::save(const std::filesystem::path& output) {
     Impl& d = *impl_;
+    if (d.saved) throw PackageError("Dokument został już zapisany");
+    d.saved = true;
     d.finish_open_slide();
     d.add_notes_master_if_used();
 
@@ -282,64 +300,16 @@ void Document::save(const std::filesystem::path& output) {
     add_comment_parts(d, pres_rels);
     const std::string presentation_xml = xml::serialize(d.presentation.get());
     const std::string presentation_rels_xml = pres_rels.serialize();
-    const std::string content_types_xml = d.content_types.serialize();
 
-    // Write beside the output, then rename: a failed save leaves an existing output untouched.
-    std::filesystem::path dir = output.parent_path();
-    if (dir.empty()) dir = ".";
-    platform::FileError error;
-    std::filesystem::path stem = dir / ".";
-    stem += output.filename();
-    stem += ".tmp-";
-    const platform::TempFile created = platform::create_temp(stem, output, error);
-    if (!created.stream)
-        throw PackageError("Nie można utworzyć pliku tymczasowego w " + platform::text(dir) + ": " + error.text);
-    const std::filesystem::path& temp = created.path;
-    set_pending_output(&temp);
-    std::fclose(created.stream);
-
-    // An interrupt during the close would leave libzip's own temporary file behind; hold it until done.
-    std::optional<platform::InterruptHold> hold;
-    try {
-        ZipWriter zip(temp);
-        zip.add_buffer("[Content_Types].xml", content_types_xml);
-        for (const auto& p : d.template_parts)
-            if (p.name.key() == "/_rels/.rels") zip.add_buffer(p.name.entry(), p.data);
-        zip.add_buffer(d.presentation_part.entry(), presentation_xml);
-        zip.add_buffer(d.presentation_part.rels_part().entry(), presentation_rels_xml);
-        for (const auto& p : d.template_parts)
-            if (p.name.key() != "/_rels/.rels") zip.add_buffer(p.name.entry(), p.data);
-        for (const auto& s : d.slides) {
-            const PartName& part = s.slide->impl().part;
-            if (s.spooled) {
-                zip.add_spooled(part.entry(), d.spool, s.xml_at);
-                zip.add_spooled(part.rels_part().entry(), d.spool, s.rels_at);
-                continue;
-            }
-            zip.add_buffer(part.entry(), s.xml);
-            zip.add_buffer(part.rels_part().entry(), s.rels);
-        }
-        for (const auto& p : d.parts) {
-            if (p.source) zip.add_raw(p.name.entry(), p.source->zip(), *p.entry);
-            else if (!p.file.empty()) zip.add_file(p.name.entry(), p.file);
-            else if (p.spooled) zip.add_spooled(p.name.entry(), d.spool, p.spool_at);
-            else zip.add_buffer(p.name.entry(), p.data);
-        }
-        hold.emplace();
-        zip.close();
-        // A Ctrl+C held back while the archive was written still cancels the merge: the new file
-        // is dropped and the old output kept; the handler runs once the hold ends.
-        if (hold->interrupted()) throw PackageError("Zapis przerwany przez użytkownika: " + platform::text(output));
-        if (!platform::replace(temp, output, error))
-            throw PackageError("Nie można zapisać pliku " + platform::text(output) + ": " + error.text);
-        set_pending_output(nullptr);
-        hold.reset();
-    } catch (...) {
-        platform::remove_file(temp);
-        set_pending_output(nullptr);
-        hold.reset();
-        throw;
-    }
+    d.write_finished_parts();
+    ZipWriter& zip = d.zip();
+    for (const auto& p : d.template_parts) zip.add(p.name.entry(), p.data);
+    zip.add(d.presentation_part.entry(), presentation_xml);
+    zip.add(d.presentation_part.rels_part().entry(), presentation_rels_xml);
+    // Last, once every part has its type; readers find it by name, wherever it stands.
+    zip.add("[Content_Types].xml", d.content_types.serialize());
+    std::unique_ptr<OutputPackage> package = std::move(d.output);
+    package->commit(output);
 }
 
 }  // namespace ooxml

@@ -12,7 +12,7 @@
 #include "ooxml/package.hpp"
 #include "ooxml/relationships.hpp"
 #include "ooxml/scaling.hpp"
-#include "ooxml/spool.hpp"
+#include "ooxml/output_package.hpp"
 #include "ooxml/xml.hpp"
 
 namespace ooxml {
@@ -22,15 +22,11 @@ struct DesignStore;
 struct DeckDesign;
 }
 
-// A part of the output and where its bytes come from.
+// A part of the output waiting to be written, and where its bytes come from.
 struct OutputPart {
     PartName name;
     std::string data;                    // XML or small bytes held in memory, or
-    std::shared_ptr<Package> source;     // an entry copied raw from a source ZIP, or
-    const ZipReader::Entry* entry = nullptr;
     std::filesystem::path file;          // a file on disk (divider pictures)
-    bool spooled = false;                // `data` moved to the document's spool, at spool_at
-    Spool::Range spool_at;
 };
 
 struct Slide::Impl {
@@ -72,25 +68,29 @@ struct Document::Impl {
     std::vector<OutputPart> template_parts;  // everything of the template but presentation.xml, its rels and content types
 
     struct SlideEntry {
-        std::unique_ptr<Slide> slide;
-        std::string xml;   // filled when the slide is finished
-        std::string rels;  // likewise
-        bool spooled = false;  // or both moved to the document's spool, at these
-        Spool::Range xml_at, rels_at;
+        std::unique_ptr<Slide> slide;  // once finished and written, only its part name and comment relationships
     };
     std::vector<SlideEntry> slides;
     std::set<std::string> slide_parts;  // keys of the slides' part names
 
-    std::vector<OutputPart> parts;                  // copied and added parts
-    // Slides and parts finished so far wait in a scratch file rather than in memory.
-    Spool spool;
-    std::size_t parts_spooled = 0;  // parts before this index were looked at already
-    void spool_finished_parts();
+    std::vector<OutputPart> parts;                  // added parts not written yet
+    // The package being written: finished slides and parts go into it at once.
+    std::filesystem::path planned_output;
+    std::unique_ptr<OutputPackage> output;
+    bool saved = false;
+    ZipWriter& zip();
+    void write_finished_parts();
+    // Source parts copied as they are, by (size, crc), to store identical bytes once.
+    struct StoredBinary {
+        PartName name;
+        ZipWriter::Stored where;
+    };
+    std::vector<StoredBinary> binaries;
     std::set<std::string> used_names;               // keys of every part name taken
     std::map<std::string, unsigned> name_counters;  // "folder/stem.ext" -> next number to try
     std::vector<std::unique_ptr<SourceCopy>> sources;
     SourceCopy* current = nullptr;
-    // Binary parts by (size, crc), to store identical bytes once.
+    // Binary parts by (size, crc), to store identical bytes once: index in `binaries`.
     std::multimap<std::pair<std::uint64_t, std::uint32_t>, std::size_t> binary_index;
     std::map<std::string, PartName> pictures_by_path;  // divider pictures, by canonical path
     CommentStatePtr comments;                          // made with the first comment carried

@@ -251,9 +251,8 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     if (binary) {
         auto [lo, hi] = binary_index.equal_range({entry->size, entry->crc});
         for (auto it = lo; it != hi; ++it) {
-            const OutputPart& existing = parts[it->second];
-            if (content_types.lookup(existing.name) == ct &&
-                pkg.zip().same_content(*entry, existing.source->zip(), *existing.entry)) {
+            const StoredBinary& existing = binaries[it->second];
+            if (content_types.lookup(existing.name) == ct && zip().same_content(existing.where, pkg.zip(), *entry)) {
                 src.copied_parts.emplace(part.key(), existing.name);
                 return existing.name;
             }
@@ -264,13 +263,13 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     check_copyable(src, part);
     PartName name = allocate_like(part);
     src.copied_parts.emplace(part.key(), name);
-    OutputPart out;
-    out.name = name;
-    out.source = src.package;
-    out.entry = entry;
-    parts.push_back(std::move(out));
+    // Written at once, while the source is open.
+    const ZipWriter::Stored where = zip().add_raw(name.entry(), pkg.zip(), *entry);
     content_types.add(name, ct);
-    if (binary) binary_index.emplace(std::make_pair(entry->size, entry->crc), parts.size() - 1);
+    if (binary) {
+        binaries.push_back({name, where});
+        binary_index.emplace(std::make_pair(entry->size, entry->crc), binaries.size() - 1);
+    }
 
     if (!rels.empty()) {
         // The part's XML is copied as it is, so its relationships keep their ids.
