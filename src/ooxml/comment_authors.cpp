@@ -154,15 +154,10 @@ void add_comment_parts(Document::Impl& d, Relationships& presentation_rels) {
     if (!d.comments) return;
     CommentState& state = *d.comments;
 
-    // Each slide's id in the list just built, for the slide monikers of threaded comments.
+    // Each slide's id in the slide list, for the slide monikers of threaded comments.
     std::map<std::string, std::pair<const Slide::Impl*, std::string>> slides;
-    xmlNode* list = xml::first_p(xmlDocGetRootElement(d.presentation.get()), "sldIdLst");
-    xmlNode* entry = list ? list->children : nullptr;
-    for (const auto& s : d.slides) {
-        while (entry && !xml::is_p(entry, "sldId")) entry = entry->next;
-        slides[s.slide->impl().part.key()] = {&s.slide->impl(), xml::attr(entry, "id")};
-        if (entry) entry = entry->next;
-    }
+    for (std::size_t i = 0; i < d.slides.size(); ++i)
+        slides[d.slides[i].slide->impl().part.key()] = {&d.slides[i].slide->impl(), std::to_string(slide_list_id(i))};
 
     bool written[2] = {false, false};
     for (CommentPart& part : state.parts) {

@@ -25,6 +25,9 @@ constexpr const char* kSlideSkeleton =
     "<a:chExt cx=\"0\" cy=\"0\"/></a:xfrm></p:grpSpPr></p:spTree></p:cSld>"
     "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
 
+// Marks the slide list's place in the presentation tree until the part is written.
+constexpr const char* kSlideListMark = "merger-slide-list";
+
 // Elements that p:sldIdLst must follow in p:presentation.
 bool precedes_slide_list(const xmlNode* n) {
     auto name = xml::local_name(n);
@@ -248,6 +251,8 @@ void Document::Impl::begin_source(SourcePresentation& source) {
         std::map<std::string, PartName>().swap(current->copied_parts);
         std::set<std::string>().swap(current->checked);
     }
+    // Only a deck's own reserved names can be taken twice, by a deck that lists a slide twice.
+    std::set<std::string>().swap(slide_parts);
     auto copy = std::make_unique<SourceCopy>();
     copy->package = source.impl().package;
     for (const auto& slide : source.impl().slides)
@@ -269,7 +274,9 @@ void Document::save(const std::filesystem::path& output) {
     d.finish_open_slide();
     d.add_notes_master_if_used();
 
-    // Slide list and the presentation's relationships to the slides.
+    // Slide list and the presentation's relationships to the slides. Both grow with the slides, so
+    // neither is built in memory: the list stands in the tree as an empty element that is replaced
+    // by the entries when the part is written, and the relationships only take their ids.
     Relationships pres_rels = d.presentation_rels;
     xmlNode* root = xmlDocGetRootElement(d.presentation.get());
     xmlNsPtr p_ns = root->ns;
@@ -277,18 +284,15 @@ void Document::save(const std::filesystem::path& output) {
         xmlUnlinkNode(old);
         xmlFreeNode(old);
     }
+    const std::size_t rels_before_slides = pres_rels.all().size();
+    const std::vector<std::size_t> slide_rids = pres_rels.reserve_ids(d.slides.size());
+    std::string r_prefix;
     if (!d.slides.empty()) {
         xmlNode* list = xmlNewNode(p_ns, xml::bad_cast("sldIdLst"));
+        xmlSetProp(list, xml::bad_cast(kSlideListMark), xml::bad_cast(""));
         xmlNsPtr r_ns = xmlSearchNsByHref(d.presentation.get(), root, xml::bad_cast(xml::NS_R));
         if (!r_ns) r_ns = xmlNewNs(root, xml::bad_cast(xml::NS_R), xml::bad_cast("r"));
-        unsigned id = 256;
-        for (const auto& s : d.slides) {
-            std::string rid = pres_rels.next_id();
-            pres_rels.add({rid, std::string(REL_BASE) + "slide", relative_target(d.presentation_part, s.slide->impl().part), false});
-            xmlNode* entry = xmlNewChild(list, p_ns, xml::bad_cast("sldId"), nullptr);
-            xmlSetProp(entry, xml::bad_cast("id"), xml::bad_cast(std::to_string(id++).c_str()));
-            xmlSetNsProp(entry, r_ns, xml::bad_cast("id"), xml::bad_cast(rid.c_str()));
-        }
+        if (r_ns->prefix) r_prefix = std::string(reinterpret_cast<const char*>(r_ns->prefix)) + ":";
         xmlNode* after = nullptr;
         for (xmlNode* c = root->children; c; c = c->next)
             if (xml::is_element(c) && xml::in_p(c) && precedes_slide_list(c)) after = c;
@@ -298,16 +302,51 @@ void Document::save(const std::filesystem::path& output) {
     }
     complete_presentation(d, pres_rels);
     add_comment_parts(d, pres_rels);
+    const std::string p_prefix = p_ns && p_ns->prefix ? std::string(reinterpret_cast<const char*>(p_ns->prefix)) + ":" : "";
     const std::string presentation_xml = xml::serialize(d.presentation.get());
-    const std::string presentation_rels_xml = pres_rels.serialize();
 
     d.write_finished_parts();
     ZipWriter& zip = d.zip();
     for (const auto& p : d.template_parts) zip.add(p.name.entry(), p.data);
-    zip.add(d.presentation_part.entry(), presentation_xml);
-    zip.add(d.presentation_part.rels_part().entry(), presentation_rels_xml);
+    // Pieces of a few kB go to the archive as they are made.
+    std::string piece;
+    const auto flush = [&](bool all) {
+        if (!all && piece.size() < 16 * 1024) return;
+        zip.write(piece);
+        piece.clear();
+    };
+    zip.begin(d.presentation_part.entry());
+    const std::string placeholder = "<" + p_prefix + "sldIdLst " + kSlideListMark + "=\"\"/>";
+    const std::size_t at = d.slides.empty() ? std::string::npos : presentation_xml.find(placeholder);
+    if (at == std::string::npos) {
+        zip.write(presentation_xml);
+    } else {
+        zip.write(std::string_view(presentation_xml).substr(0, at));
+        piece = "<" + p_prefix + "sldIdLst>";
+        for (std::size_t i = 0; i < d.slides.size(); ++i) {
+            piece += "<" + p_prefix + "sldId id=\"" + std::to_string(slide_list_id(i)) + "\" " + r_prefix + "id=\"rId" +
+                     std::to_string(slide_rids[i]) + "\"/>";
+            flush(false);
+        }
+        piece += "</" + p_prefix + "sldIdLst>";
+        flush(true);
+        zip.write(std::string_view(presentation_xml).substr(at + placeholder.size()));
+    }
+    zip.end();
+    zip.begin(d.presentation_part.rels_part().entry());
+    pres_rels.serialize([&](std::string_view text) { zip.write(text); }, rels_before_slides, [&] {
+        for (std::size_t i = 0; i < d.slides.size(); ++i) {
+            piece += Relationships::entry_text({"rId" + std::to_string(slide_rids[i]), std::string(REL_BASE) + "slide",
+                                                relative_target(d.presentation_part, d.slides[i].slide->impl().part), false});
+            flush(false);
+        }
+        flush(true);
+    });
+    zip.end();
     // Last, once every part has its type; readers find it by name, wherever it stands.
-    zip.add("[Content_Types].xml", d.content_types.serialize());
+    zip.begin("[Content_Types].xml");
+    d.content_types.serialize([&](std::string_view text) { zip.write(text); });
+    zip.end();
     std::unique_ptr<OutputPackage> package = std::move(d.output);
     package->commit(output);
 }

@@ -71,7 +71,7 @@ struct Document::Impl {
         std::unique_ptr<Slide> slide;  // once finished and written, only its part name and comment relationships
     };
     std::vector<SlideEntry> slides;
-    std::set<std::string> slide_parts;  // keys of the slides' part names
+    std::set<std::string> slide_parts;  // keys of the part names of the slides made since the deck began
 
     std::vector<OutputPart> parts;                  // added parts not written yet
     // The package being written: finished slides and parts go into it at once.
@@ -117,6 +117,9 @@ struct Document::Impl {
     bool notes_used = false;
     void add_notes_master_if_used();
 };
+
+// The id of the slide at `index` in presentation.xml's slide list.
+inline std::size_t slide_list_id(std::size_t index) { return 256 + index; }
 
 // Throws unless `part` and every part it leads to can be copied by copy_part.
 void check_part_copyable(SourceCopy& src, const PartName& part);
