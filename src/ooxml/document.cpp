@@ -155,24 +155,20 @@ ZipWriter& Document::Impl::zip() {
 }
 
 void Document::Impl::finish_open_slide() {
-    if (slides.empty()) return;
+    if (slides.empty() || !slides.back().slide) return;
     SlideEntry& last = slides.back();
     Slide::Impl& s = last.slide->impl();
-    if (!s.doc) return;
     ZipWriter& out = zip();
     out.add(s.part.entry(), xml::serialize(s.doc.get()));
     out.add(s.part.rels_part().entry(), s.rels.serialize());
-    s.doc.reset();
-    s.sp_tree = nullptr;
-    // What only the open slide needs goes: memory stays flat however many slides follow. Of its
-    // relationships those to comments stay, for the comment parts written at save.
-    std::vector<xmlNode*>().swap(s.copied);
-    std::set<std::uint32_t>().swap(s.shape_ids);
-    std::map<std::string, std::string>().swap(s.renamed_shape_ids);
-    Relationships kept;
-    for (const Relationship& r : s.rels.all())
-        if (r.type.ends_with("/comments")) kept.add(r);
-    s.rels = std::move(kept);
+    // Memory stays flat however many slides follow.
+    last.entry = s.part.entry();
+    for (const Relationship& r : s.rels.all()) {
+        if (!r.type.ends_with("/comments")) continue;
+        if (!last.comment_rels) last.comment_rels = std::make_unique<Relationships>();
+        last.comment_rels->add(r);
+    }
+    last.slide.reset();
     write_finished_parts();
 }
 
@@ -202,7 +198,7 @@ Slide& Document::Impl::new_slide(PartName part, std::size_t layout_index, const 
     impl->rels.add({id, std::string(REL_BASE) + "slideLayout", relative_target(part, layouts[layout_index]), false});
     content_types.add(part, CT_SLIDE);
     slide_parts.insert(part.key());
-    slides.push_back({std::make_unique<Slide>(std::move(impl))});
+    slides.push_back({std::make_unique<Slide>(std::move(impl)), {}, {}});
     return *slides.back().slide;
 }
 
@@ -227,7 +223,8 @@ Slide& Document::add_slide_for(const SourceSlide& source, std::size_t layout_ind
 }
 
 void Document::remove_last_slide() {
-    if (impl_->slides.empty()) return;
+    // A slide already written stays.
+    if (impl_->slides.empty() || !impl_->slides.back().slide) return;
     // Its part name stays taken: a reserved name is reused by the next copy of the same slide.
     impl_->content_types.remove(impl_->slides.back().slide->impl().part);
     impl_->slide_parts.erase(impl_->slides.back().slide->impl().part.key());
@@ -337,7 +334,7 @@ void Document::save(const std::filesystem::path& output) {
     pres_rels.serialize([&](std::string_view text) { zip.write(text); }, rels_before_slides, [&] {
         for (std::size_t i = 0; i < d.slides.size(); ++i) {
             piece += Relationships::entry_text({"rId" + std::to_string(slide_rids[i]), std::string(REL_BASE) + "slide",
-                                                relative_target(d.presentation_part, d.slides[i].slide->impl().part), false});
+                                                relative_target(d.presentation_part, d.slides[i].part()), false});
             flush(false);
         }
         flush(true);

@@ -1,5 +1,6 @@
 #pragma once
 // Inner state of the document being written, shared by its pieces (slides, copier, saving).
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,8 +68,13 @@ struct Document::Impl {
     std::vector<PartName> layouts;
     std::vector<OutputPart> template_parts;  // everything of the template but presentation.xml, its rels and content types
 
+    // A slide is let go once it is written: only its part name stays, with its relationships to
+    // comments when it has any (for the comment parts written at save).
     struct SlideEntry {
-        std::unique_ptr<Slide> slide;  // once finished and written, only its part name and comment relationships
+        std::unique_ptr<Slide> slide;  // while it is being built
+        std::string entry;             // its part name as a ZIP entry name, once written
+        std::unique_ptr<Relationships> comment_rels;
+        PartName part() const { return slide ? slide->impl().part : PartName::from_entry(entry); }
     };
     std::vector<SlideEntry> slides;
     std::set<std::string> slide_parts;  // keys of the part names of the slides made since the deck began
@@ -82,10 +88,10 @@ struct Document::Impl {
     void write_finished_parts();
     // Source parts copied as they are, by (size, crc), to store identical bytes once.
     struct StoredBinary {
-        PartName name;
+        std::string entry;  // its part name as a ZIP entry name
         ZipWriter::Stored where;
     };
-    std::vector<StoredBinary> binaries;
+    std::deque<StoredBinary> binaries;
     std::set<std::string> used_names;               // keys of every part name taken
     std::map<std::string, unsigned> name_counters;  // "folder/stem.ext" -> next number to try
     std::vector<std::unique_ptr<SourceCopy>> sources;

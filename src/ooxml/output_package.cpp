@@ -69,7 +69,7 @@ OutputPackage::OutputPackage(const fs::path& output) : output_(output) {
         // Entries go out in pieces of a few kB; a large buffer keeps that to few system calls.
         std::setvbuf(temp_.stream, nullptr, _IOFBF, 1024 * 1024);
     }
-    zip_ = std::make_unique<ZipWriter>(temp_.stream, platform::text(output.empty() ? temp_.path : output));
+    zip_ = std::make_unique<ZipWriter>(temp_.stream, temp_.path, platform::text(output.empty() ? temp_.path : output));
 }
 
 OutputPackage::~OutputPackage() { drop(); }

@@ -252,9 +252,10 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
         auto [lo, hi] = binary_index.equal_range({entry->size, entry->crc});
         for (auto it = lo; it != hi; ++it) {
             const StoredBinary& existing = binaries[it->second];
-            if (content_types.lookup(existing.name) == ct && zip().same_content(existing.where, pkg.zip(), *entry)) {
-                src.copied_parts.emplace(part.key(), existing.name);
-                return existing.name;
+            const PartName name = PartName::from_entry(existing.entry);
+            if (content_types.lookup(name) == ct && zip().same_content(existing.where, pkg.zip(), *entry)) {
+                src.copied_parts.emplace(part.key(), name);
+                return name;
             }
         }
     }
@@ -267,7 +268,7 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     const ZipWriter::Stored where = zip().add_raw(name.entry(), pkg.zip(), *entry);
     content_types.add(name, ct);
     if (binary) {
-        binaries.push_back({name, where});
+        binaries.push_back({name.entry(), where});
         binary_index.emplace(std::make_pair(entry->size, entry->crc), binaries.size() - 1);
     }
 

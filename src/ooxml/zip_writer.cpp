@@ -1,5 +1,6 @@
 #include "ooxml/zip_writer.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -72,8 +73,8 @@ struct ZipWriter::Open {
     bool zip64 = false;             // the local header has ZIP64 sizes
 };
 
-ZipWriter::ZipWriter(std::FILE* stream, std::string label)
-    : out_(stream), label_(std::move(label)), buffer_(std::make_unique<unsigned char[]>(kBuffer)) {
+ZipWriter::ZipWriter(std::FILE* stream, std::filesystem::path file, std::string label)
+    : out_(stream), file_(std::move(file)), label_(std::move(label)), buffer_(std::make_unique<unsigned char[]>(kBuffer)) {
     if (!out_) fail("brak pliku do zapisu");
     const std::time_t now = std::time(nullptr);
     if (const std::tm* t = std::localtime(&now)) {
@@ -138,8 +139,8 @@ void ZipWriter::local_header(std::string_view name, std::uint16_t method, std::u
     put(h.data(), h.size());
 }
 
-void ZipWriter::central_record(std::string_view name, std::uint16_t method, std::uint32_t crc, std::uint64_t compressed,
-                               std::uint64_t size, std::uint64_t offset, bool zip64_sizes) {
+void ZipWriter::central_record(std::string& c, std::string_view name, std::uint16_t method, std::uint32_t crc,
+                               std::uint64_t compressed, std::uint64_t size, std::uint64_t offset, bool zip64_sizes) {
     // ZIP64 fields hold what does not fit 32 bits, in this order.
     std::string extra;
     const bool big_sizes = zip64_sizes || size >= kMax32 || compressed >= kMax32;
@@ -148,7 +149,6 @@ void ZipWriter::central_record(std::string_view name, std::uint16_t method, std:
         le64(extra, compressed);
     }
     if (offset >= kMax32) le64(extra, offset);
-    std::string& c = central_;
     le32(c, 0x02014b50);
     le16(c, 45);  // made by: MS-DOS attributes, ZIP 4.5
     le16(c, extra.empty() ? 20 : 45);
@@ -172,7 +172,6 @@ void ZipWriter::central_record(std::string_view name, std::uint16_t method, std:
         le16(c, static_cast<std::uint16_t>(extra.size()));
         c.append(extra);
     }
-    ++entries_;
 }
 
 void ZipWriter::add(std::string_view name, std::string_view data) {
@@ -247,9 +246,8 @@ void ZipWriter::end() {
 void ZipWriter::finish_entry(Open& e) {
     // An empty entry is stored: nothing to deflate.
     if (e.size == 0 && !e.header_written) {
-        const std::uint64_t at = offset_;
         local_header(e.name, kStored, 0, 0, 0, false);
-        central_record(e.name, kStored, 0, 0, 0, at, false);
+        ++entries_;
         return;
     }
     deflate_some(Z_FINISH);
@@ -284,7 +282,7 @@ void ZipWriter::finish_entry(Open& e) {
         if (!seek_to(end_at)) return;
         offset_ = end_at;
     }
-    central_record(e.name, kDeflated, e.crc, e.compressed, e.size, e.header_offset, e.zip64);
+    ++entries_;
 }
 
 void ZipWriter::add_file(std::string_view name, const std::filesystem::path& file) {
@@ -317,7 +315,6 @@ ZipWriter::Stored ZipWriter::add_raw(std::string_view name, const ZipReader& sou
         fail("nie można odczytać części " + what + ": " + zip_strerror(source.handle()));
         return stored;
     }
-    const std::uint64_t at = offset_;
     const bool zip64 = entry.size >= kMax32 || entry.compressed_size >= kMax32;
     local_header(name, entry.method, entry.crc, entry.compressed_size, entry.size, zip64);
     stored.data_offset = offset_;
@@ -331,7 +328,7 @@ ZipWriter::Stored ZipWriter::add_raw(std::string_view name, const ZipReader& sou
     }
     if (!failed() && copied != entry.compressed_size)
         fail("część " + what + " jest uszkodzona: rozmiar niezgodny z katalogiem ZIP");
-    if (!failed()) central_record(name, entry.method, entry.crc, entry.compressed_size, entry.size, at, zip64);
+    if (!failed()) ++entries_;
     return stored;
 }
 
@@ -392,12 +389,63 @@ bool ZipWriter::same_content(const Stored& stored, const ZipReader& other, const
     return same;
 }
 
+void ZipWriter::write_central_directory(std::uint64_t end) {
+    if (failed()) return;
+    if (std::fflush(out_) != 0) return fail(std::strerror(errno));
+    platform::InputFile in = platform::InputFile::open(file_);
+    if (!in.ok()) return fail(in.error().text);
+    // Local headers are read through a window of the file; most entries are small, so one read
+    // brings in many of them.
+    std::string window;
+    std::uint64_t window_at = 0;
+    const auto bytes_at = [&](std::uint64_t at, std::size_t length) -> const unsigned char* {
+        if (at < window_at || at + length > window_at + window.size()) {
+            window.resize(std::max<std::size_t>(length, kBuffer));
+            const std::int64_t got = in.read_at(window.data(), window.size(), at);
+            window.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+            window_at = at;
+            if (window.size() < length) return nullptr;
+        }
+        return reinterpret_cast<const unsigned char*>(window.data()) + (at - window_at);
+    };
+    const auto u16 = [](const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); };
+    const auto u32 = [&](const unsigned char* p) { return static_cast<std::uint32_t>(u16(p) | (std::uint32_t{u16(p + 2)} << 16)); };
+    const auto u64 = [&](const unsigned char* p) { return u32(p) | (std::uint64_t{u32(p + 4)} << 32); };
+
+    std::string records;
+    std::uint64_t found = 0;
+    for (std::uint64_t at = 0; at < end && !failed(); ++found) {
+        const unsigned char* h = bytes_at(at, 30);
+        if (!h || u32(h) != 0x04034b50) return fail("uszkodzony nagłówek wpisu w zapisanym pliku");
+        const std::uint16_t name_length = u16(h + 26), extra_length = u16(h + 28);
+        const std::uint16_t method = u16(h + 8);
+        const std::uint32_t crc = u32(h + 14);
+        std::uint64_t compressed = u32(h + 18), size = u32(h + 22);
+        h = bytes_at(at, 30u + name_length + extra_length);
+        if (!h) return fail("uszkodzony nagłówek wpisu w zapisanym pliku");
+        const std::string_view name(reinterpret_cast<const char*>(h + 30), name_length);
+        // Only this writer's own ZIP64 field: both sizes.
+        const bool zip64 = extra_length == 20 && u16(h + 30 + name_length) == 0x0001;
+        if (zip64) {
+            size = u64(h + 30 + name_length + 4);
+            compressed = u64(h + 30 + name_length + 12);
+        }
+        central_record(records, name, method, crc, compressed, size, at, zip64);
+        at += 30u + name_length + extra_length + compressed;
+        if (records.size() >= kBuffer) {
+            put(records.data(), records.size());
+            records.clear();
+        }
+    }
+    put(records.data(), records.size());
+    if (found != entries_) fail("niezgodna liczba wpisów w zapisanym pliku");
+}
+
 void ZipWriter::finish() {
     if (open_) fail("wpis " + open_->name + " nie został zakończony");
     const std::uint64_t directory_at = offset_;
-    put(central_.data(), central_.size());
-    const std::uint64_t directory_size = central_.size();
-    std::string().swap(central_);
+    write_central_directory(directory_at);
+    const std::uint64_t directory_size = offset_ - directory_at;
     std::string tail;
     const bool zip64 = entries_ >= kMax16 || directory_at >= kMax32 || directory_size >= kMax32;
     if (zip64) {

@@ -1,8 +1,8 @@
 #pragma once
 // The output ZIP, written as it goes (internal to the package layer). Each entry goes into the file
-// when it is added; only a short record of it (its central directory entry, a few dozen bytes) stays
-// in memory until finish() writes the directory. Entries are deflated with zlib, or copied from a
-// source archive as they are.
+// when it is added, and nothing of it stays in memory: finish() makes the central directory from the
+// local headers, read back from the file. Entries are deflated with zlib, or copied from a source
+// archive as they are.
 //
 // Writing never throws: the first failure (a full disk, a source that cannot be read) is kept, later
 // entries are ignored, and finish() reports it. A merge whose output cannot be written thus fails in
@@ -32,8 +32,8 @@ public:
     };
 
     // Writes into `stream` from its start; the stream must be open for reading as well, and stays
-    // the caller's. `label` names the file in messages.
-    ZipWriter(std::FILE* stream, std::string label);
+    // the caller's. `file` is where it writes, read back by finish(); `label` names it in messages.
+    ZipWriter(std::FILE* stream, std::filesystem::path file, std::string label);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -67,16 +67,17 @@ private:
     void finish_entry(Open& entry);
     void local_header(std::string_view name, std::uint16_t method, std::uint32_t crc, std::uint64_t compressed,
                       std::uint64_t size, bool zip64);
-    void central_record(std::string_view name, std::uint16_t method, std::uint32_t crc, std::uint64_t compressed,
-                        std::uint64_t size, std::uint64_t offset, bool zip64_sizes);
+    void central_record(std::string& out, std::string_view name, std::uint16_t method, std::uint32_t crc,
+                        std::uint64_t compressed, std::uint64_t size, std::uint64_t offset, bool zip64_sizes);
+    void write_central_directory(std::uint64_t end);
     bool seek_to(std::uint64_t offset);
 
     std::FILE* out_;
+    std::filesystem::path file_;
     std::string label_;
     std::string failure_;
     std::uint64_t offset_ = 0;  // where the next byte goes
     std::uint64_t entries_ = 0;
-    std::string central_;       // the central directory so far
     std::uint16_t dos_time_ = 0, dos_date_ = 0;
     z_stream deflater_{};
     bool deflater_ready_ = false;

@@ -90,7 +90,7 @@ struct Output {
         if (!temp.stream) throw std::runtime_error("no temporary file: " + error.text);
         path = temp.path;
         stream = temp.stream;
-        zip = std::make_unique<ZipWriter>(stream, "wynik.pptx");
+        zip = std::make_unique<ZipWriter>(stream, path, "wynik.pptx");
     }
     ~Output() {
         if (stream) std::fclose(stream);
@@ -215,7 +215,7 @@ TEST(ZipWriter, AFailedWriteShowsAtFinish) {
     testsupport::write_file(dir / "read-only", "");
     std::FILE* stream = std::fopen((dir / "read-only").string().c_str(), "rb");
     ASSERT_NE(stream, nullptr);
-    ZipWriter zip(stream, "wynik.pptx");
+    ZipWriter zip(stream, dir / "read-only", "wynik.pptx");
     std::setvbuf(stream, nullptr, _IONBF, 0);
     EXPECT_NO_THROW(zip.add("ppt/slides/slide1.xml", "<p:sld/>"));
     EXPECT_TRUE(zip.failed());
