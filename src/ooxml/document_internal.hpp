@@ -76,7 +76,7 @@ struct Document::Impl {
         std::unique_ptr<Relationships> comment_rels;
         PartName part() const { return slide ? slide->impl().part : PartName::from_entry(entry); }
     };
-    std::vector<SlideEntry> slides;
+    std::deque<SlideEntry> slides;  // a deque: no doubling of thousands of entries on the way
     std::set<std::string> slide_parts;  // keys of the part names of the slides made since the deck began
 
     std::vector<OutputPart> parts;                  // added parts not written yet
@@ -91,13 +91,11 @@ struct Document::Impl {
         std::string entry;  // its part name as a ZIP entry name
         ZipWriter::Stored where;
     };
-    std::deque<StoredBinary> binaries;
+    std::multimap<std::pair<std::uint64_t, std::uint32_t>, StoredBinary> binaries;
     std::set<std::string> used_names;               // keys of every part name taken
     std::map<std::string, unsigned> name_counters;  // "folder/stem.ext" -> next number to try
     std::vector<std::unique_ptr<SourceCopy>> sources;
     SourceCopy* current = nullptr;
-    // Binary parts by (size, crc), to store identical bytes once: index in `binaries`.
-    std::multimap<std::pair<std::uint64_t, std::uint32_t>, std::size_t> binary_index;
     std::map<std::string, PartName> pictures_by_path;  // divider pictures, by canonical path
     CommentStatePtr comments;                          // made with the first comment carried
     std::shared_ptr<design::DesignStore> design;       // kept source designs, when any

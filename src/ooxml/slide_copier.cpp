@@ -249,9 +249,9 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     // Identical media are stored once, whichever deck they come from.
     const bool binary = rels.empty() && !is_xml_content_type(ct);
     if (binary) {
-        auto [lo, hi] = binary_index.equal_range({entry->size, entry->crc});
+        auto [lo, hi] = binaries.equal_range({entry->size, entry->crc});
         for (auto it = lo; it != hi; ++it) {
-            const StoredBinary& existing = binaries[it->second];
+            const StoredBinary& existing = it->second;
             const PartName name = PartName::from_entry(existing.entry);
             if (content_types.lookup(name) == ct && zip().same_content(existing.where, pkg.zip(), *entry)) {
                 src.copied_parts.emplace(part.key(), name);
@@ -268,8 +268,7 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     const ZipWriter::Stored where = zip().add_raw(name.entry(), pkg.zip(), *entry);
     content_types.add(name, ct);
     if (binary) {
-        binaries.push_back({name.entry(), where});
-        binary_index.emplace(std::make_pair(entry->size, entry->crc), binaries.size() - 1);
+        binaries.emplace(std::make_pair(entry->size, entry->crc), StoredBinary{name.entry(), where});
     }
 
     if (!rels.empty()) {
