@@ -118,13 +118,16 @@ std::size_t Document::layout_count() const { return impl_->layouts.size(); }
 std::size_t Document::slide_count() const { return impl_->slides.size(); }
 
 PartName Document::Impl::allocate_name(const std::string& folder, const std::string& stem, const std::string& extension) {
-    // One counter per folder and stem, whatever the extension: image1.png, image2.jpeg, ...
+    // One counter per folder and stem, whatever the extension: image1.png, image2.jpeg, ... Names made
+    // here never meet one another (a stem does not end in a digit, and each counter only goes up), so
+    // they are checked against the names taken otherwise (the template's, fixed ones) but not
+    // recorded: a merge of thousands of slides would hold every one of them.
     std::string pattern = ascii_lower(folder + stem);
     unsigned& n = name_counters[pattern];
     if (n == 0) n = 1;
     for (;; ++n) {
         PartName candidate = PartName::from_entry(folder + stem + std::to_string(n) + (extension.empty() ? "" : "." + extension));
-        if (used_names.insert(candidate.key()).second) {
+        if (!used_names.count(candidate.key())) {
             ++n;
             return candidate;
         }
@@ -142,11 +145,18 @@ PartName Document::Impl::allocate_like(const PartName& source) {
     // New names stay plain ASCII, so relationship targets need no escaping; the folder is kept.
     std::erase_if(file, [](char c) { return !plain_char(c); });
     std::erase_if(ext, [](char c) { return !plain_char(c); });
+    // Digits bared by the filter go too: the stem must not end in one (see allocate_name).
+    while (!file.empty() && file.back() >= '0' && file.back() <= '9') file.pop_back();
     if (file.empty()) file = "part";
     std::string folder = source.folder();
     // An unusual folder name is not worth escaping.
     if (!std::all_of(folder.begin(), folder.end(), [](char c) { return c == '/' || plain_char(c); })) folder = "/ppt/media/";
     return allocate_name(folder, file, ext);
+}
+
+PartName Document::Impl::SlideEntry::part() const {
+    if (slide) return slide->impl().part;
+    return PartName::from_entry(number ? "ppt/slides/slide" + std::to_string(number) + ".xml" : entry);
 }
 
 ZipWriter& Document::Impl::zip() {
@@ -162,7 +172,17 @@ void Document::Impl::finish_open_slide() {
     out.add(s.part.entry(), xml::serialize(s.doc.get()));
     out.add(s.part.rels_part().entry(), s.rels.serialize());
     // Memory stays flat however many slides follow.
-    last.entry = s.part.entry();
+    const std::string entry = s.part.entry();
+    constexpr std::string_view kPrefix = "ppt/slides/slide", kSuffix = ".xml";
+    const std::string_view digits = entry.size() > kPrefix.size() + kSuffix.size() && entry.starts_with(kPrefix) &&
+                                            entry.ends_with(kSuffix)
+                                        ? std::string_view(entry).substr(kPrefix.size(), entry.size() - kPrefix.size() - kSuffix.size())
+                                        : std::string_view();
+    if (!digits.empty() && digits.size() <= 9 && digits[0] != '0' &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        last.number = static_cast<std::uint32_t>(std::stoul(std::string(digits)));
+    else
+        last.entry = entry;
     for (const Relationship& r : s.rels.all()) {
         if (!r.type.ends_with("/comments")) continue;
         if (!last.comment_rels) last.comment_rels = std::make_unique<Relationships>();
@@ -198,7 +218,7 @@ Slide& Document::Impl::new_slide(PartName part, std::size_t layout_index, const 
     impl->rels.add({id, std::string(REL_BASE) + "slideLayout", relative_target(part, layouts[layout_index]), false});
     content_types.add(part, CT_SLIDE);
     slide_parts.insert(part.key());
-    slides.push_back({std::make_unique<Slide>(std::move(impl)), {}, {}});
+    slides.push_back({std::make_unique<Slide>(std::move(impl)), 0, {}, {}});
     return *slides.back().slide;
 }
 

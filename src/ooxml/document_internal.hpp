@@ -72,9 +72,11 @@ struct Document::Impl {
     // comments when it has any (for the comment parts written at save).
     struct SlideEntry {
         std::unique_ptr<Slide> slide;  // while it is being built
-        std::string entry;             // its part name as a ZIP entry name, once written
+        // Once written, its part name: N of /ppt/slides/slideN.xml, as nearly all are named, or the name.
+        std::uint32_t number = 0;
+        std::string entry;
         std::unique_ptr<Relationships> comment_rels;
-        PartName part() const { return slide ? slide->impl().part : PartName::from_entry(entry); }
+        PartName part() const;
     };
     std::deque<SlideEntry> slides;  // a deque: no doubling of thousands of entries on the way
     std::set<std::string> slide_parts;  // keys of the part names of the slides made since the deck began
@@ -86,12 +88,9 @@ struct Document::Impl {
     bool saved = false;
     ZipWriter& zip();
     void write_finished_parts();
-    // Source parts copied as they are, by (size, crc), to store identical bytes once.
-    struct StoredBinary {
-        std::string entry;  // its part name as a ZIP entry name
-        ZipWriter::Stored where;
-    };
-    std::multimap<std::pair<std::uint64_t, std::uint32_t>, StoredBinary> binaries;
+    // Source parts copied as they are, by (size, crc), to store identical bytes once. Their names are
+    // read back from the package when a candidate matches.
+    std::multimap<std::pair<std::uint64_t, std::uint32_t>, ZipWriter::Stored> binaries;
     std::set<std::string> used_names;               // keys of every part name taken
     std::map<std::string, unsigned> name_counters;  // "folder/stem.ext" -> next number to try
     std::vector<std::unique_ptr<SourceCopy>> sources;

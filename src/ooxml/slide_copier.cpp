@@ -251,9 +251,10 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     if (binary) {
         auto [lo, hi] = binaries.equal_range({entry->size, entry->crc});
         for (auto it = lo; it != hi; ++it) {
-            const StoredBinary& existing = it->second;
-            const PartName name = PartName::from_entry(existing.entry);
-            if (content_types.lookup(name) == ct && zip().same_content(existing.where, pkg.zip(), *entry)) {
+            const std::string stored_name = zip().name_of(it->second);
+            if (stored_name.empty()) continue;
+            const PartName name = PartName::from_entry(stored_name);
+            if (content_types.lookup(name) == ct && zip().same_content(it->second, pkg.zip(), *entry)) {
                 src.copied_parts.emplace(part.key(), name);
                 return name;
             }
@@ -268,7 +269,7 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     const ZipWriter::Stored where = zip().add_raw(name.entry(), pkg.zip(), *entry);
     content_types.add(name, ct);
     if (binary) {
-        binaries.emplace(std::make_pair(entry->size, entry->crc), StoredBinary{name.entry(), where});
+        binaries.emplace(std::make_pair(entry->size, entry->crc), where);
     }
 
     if (!rels.empty()) {

@@ -305,7 +305,7 @@ void ZipWriter::add_file(std::string_view name, const std::filesystem::path& fil
 }
 
 ZipWriter::Stored ZipWriter::add_raw(std::string_view name, const ZipReader& source, const ZipReader::Entry& entry) {
-    Stored stored{0, entry.compressed_size, entry.size, entry.crc, entry.method};
+    Stored stored{offset_, 0, entry.compressed_size, entry.size, entry.crc, entry.method};
     if (failed()) return stored;
     if (open_) fail("wpis " + open_->name + " nie został zakończony");
     if (name.size() > kMax16) fail("zbyt długa nazwa wpisu");
@@ -387,6 +387,16 @@ bool ZipWriter::same_content(const Stored& stored, const ZipReader& other, const
     // Back to the end, where the next entry goes.
     if (platform::seek(out_, static_cast<std::int64_t>(offset_), SEEK_SET) != 0) fail(std::strerror(errno));
     return same;
+}
+
+std::string ZipWriter::name_of(const Stored& stored) {
+    if (failed() || std::fflush(out_) != 0) return {};
+    platform::InputFile in = platform::InputFile::open(file_);
+    unsigned char header[30];
+    if (!in.ok() || in.read_at(header, sizeof header, stored.header_offset) != sizeof header) return {};
+    std::string name(static_cast<std::size_t>(header[26] | (header[27] << 8)), '\0');
+    if (in.read_at(name.data(), name.size(), stored.header_offset + 30) != static_cast<std::int64_t>(name.size())) return {};
+    return name;
 }
 
 void ZipWriter::write_central_directory(std::uint64_t end) {

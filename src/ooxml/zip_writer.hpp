@@ -24,6 +24,7 @@ class ZipWriter {
 public:
     // Where the data of an entry lies in the archive, to compare later candidates with it.
     struct Stored {
+        std::uint64_t header_offset = 0;
         std::uint64_t data_offset = 0;
         std::uint64_t compressed_size = 0;
         std::uint64_t size = 0;
@@ -52,6 +53,8 @@ public:
     Stored add_raw(std::string_view name, const ZipReader& source, const ZipReader::Entry& entry);
     // True when the entry written at `stored` inflates to the same bytes as `theirs`.
     bool same_content(const Stored& stored, const ZipReader& other, const ZipReader::Entry& theirs);
+    // The name of the entry at `stored`, read back from the file; empty when it cannot be read.
+    std::string name_of(const Stored& stored);
 
     // Writes the central directory and flushes the stream. Throws PackageError with the first failure.
     void finish();

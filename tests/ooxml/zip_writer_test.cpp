@@ -201,7 +201,9 @@ TEST(ZipWriter, SameContentComparesWhatWasWrittenWithASourceEntry) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(out.zip->same_content(c.mine, *b, entry(*b, c.theirs)), c.same);
     }
-    // Comparing moved nothing: the next entry still goes at the end.
+    // A match is told by its name, read back.
+    EXPECT_EQ(out.zip->name_of(as_deflated), "ppt/media/image2.png");
+    // Comparing and reading back moved nothing: the next entry still goes at the end.
     out.zip->add("ppt/after.xml", "<po/>");
     out.finish();
     const auto entries = read_back(out.path);
