@@ -37,6 +37,8 @@ void Merger::merge(const std::filesystem::path& output_path, const ProgressCallb
     std::unique_ptr<ooxml::Document> merged;
     try {
         merged = ooxml::Document::create_from_template();
+        // Slides go into the output file as they are copied; it takes the output's place at the end.
+        merged->write_to(output_path);
     } catch (const ooxml::PackageError& e) {
         throw Error(ErrorKind::Failure, e.what());
     }

@@ -154,14 +154,11 @@ void add_comment_parts(Document::Impl& d, Relationships& presentation_rels) {
     if (!d.comments) return;
     CommentState& state = *d.comments;
 
-    // Each slide's id in the list just built, for the slide monikers of threaded comments.
-    std::map<std::string, std::pair<const Slide::Impl*, std::string>> slides;
-    xmlNode* list = xml::first_p(xmlDocGetRootElement(d.presentation.get()), "sldIdLst");
-    xmlNode* entry = list ? list->children : nullptr;
-    for (const auto& s : d.slides) {
-        while (entry && !xml::is_p(entry, "sldId")) entry = entry->next;
-        slides[s.slide->impl().part.key()] = {&s.slide->impl(), xml::attr(entry, "id")};
-        if (entry) entry = entry->next;
+    // Each slide's id in the slide list, for the slide monikers of threaded comments.
+    std::map<std::string, std::pair<const Relationships*, std::string>> slides;
+    for (std::size_t i = 0; i < d.slides.size(); ++i) {
+        const Relationships* rels = d.slides[i].slide ? &d.slides[i].slide->impl().rels : d.slides[i].comment_rels.get();
+        if (rels) slides[d.slides[i].part().key()] = {rels, std::to_string(slide_list_id(i))};
     }
 
     bool written[2] = {false, false};
@@ -169,7 +166,7 @@ void add_comment_parts(Document::Impl& d, Relationships& presentation_rels) {
         // A slide taken out after its comments were carried takes them along.
         auto it = slides.find(part.slide.key());
         if (it == slides.end()) continue;
-        const Relationship* rel = it->second.first->rels.find(part.rel_id);
+        const Relationship* rel = it->second.first->find(part.rel_id);
         if (!rel || rel->target != relative_target(part.slide, part.name)) continue;
         const bool modern = part.kind == CommentKind::Modern;
         if (modern && !it->second.second.empty()) {

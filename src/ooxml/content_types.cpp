@@ -17,14 +17,15 @@ ContentTypes ContentTypes::parse(std::string_view bytes) {
             std::string name = xml::attr(n, "PartName");
             if (name.empty()) continue;
             PartName part = PartName::from_entry(name);
-            ct.overrides_[part.key()] = {part.str(), xml::attr(n, "ContentType")};
+            ct.overrides_[part.key()] = {part.str() == part.key() ? std::string() : part.str(),
+                                         ct.type_index(xml::attr(n, "ContentType"))};
         }
     }
     return ct;
 }
 
 std::string ContentTypes::lookup(const PartName& part) const {
-    if (auto it = overrides_.find(part.key()); it != overrides_.end()) return it->second.second;
+    if (auto it = overrides_.find(part.key()); it != overrides_.end()) return types_[it->second.type];
     if (auto it = defaults_.find(part.extension()); it != defaults_.end()) return it->second;
     return {};
 }
@@ -42,22 +43,42 @@ void ContentTypes::add(const PartName& part, const std::string& type) {
         overrides_.erase(part.key());
         return;
     }
-    overrides_[part.key()] = {part.str(), type};
+    overrides_[part.key()] = {part.str() == part.key() ? std::string() : part.str(), type_index(type)};
+}
+
+std::uint32_t ContentTypes::type_index(const std::string& type) {
+    for (std::uint32_t i = 0; i < types_.size(); ++i)
+        if (types_[i] == type) return i;
+    types_.push_back(type);
+    return static_cast<std::uint32_t>(types_.size() - 1);
 }
 
 void ContentTypes::remove(const PartName& part) { overrides_.erase(part.key()); }
 
 std::string ContentTypes::serialize() const {
+    std::string out;
+    serialize([&](std::string_view piece) { out += piece; });
+    return out;
+}
+
+void ContentTypes::serialize(const std::function<void(std::string_view)>& sink) const {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
     for (const auto& [ext, type] : defaults_)
         out += "<Default Extension=\"" + xml::escape(ext) + "\" ContentType=\"" + xml::escape(type) + "\"/>";
-    for (const auto& [key, value] : overrides_)
-        out += "<Override PartName=\"" + xml::escape(value.first) + "\" ContentType=\"" + xml::escape(value.second) +
-               "\"/>";
+    std::vector<std::string> types;
+    for (const std::string& type : types_) types.push_back(xml::escape(type));
+    for (const auto& [key, value] : overrides_) {
+        out += "<Override PartName=\"" + xml::escape(value.name.empty() ? key : value.name) + "\" ContentType=\"" +
+               types[value.type] + "\"/>";
+        if (out.size() >= 16 * 1024) {
+            sink(out);
+            out.clear();
+        }
+    }
     out += "</Types>";
-    return out;
+    sink(out);
 }
 
 }  // namespace ooxml

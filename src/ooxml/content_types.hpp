@@ -1,8 +1,11 @@
 #pragma once
 // [Content_Types].xml: an Override by part name wins over a Default by extension.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ooxml/part_name.hpp"
 
@@ -21,10 +24,20 @@ public:
     void remove(const PartName& part);
 
     std::string serialize() const;
+    // The same text in pieces of a few kB, handed to `sink` one after the other.
+    void serialize(const std::function<void(std::string_view)>& sink) const;
 
 private:
-    std::map<std::string, std::string> defaults_;                      // lower-cased extension -> type
-    std::map<std::string, std::pair<std::string, std::string>> overrides_;  // key -> (part name, type)
+    // A merge of thousands of slides has an Override for each, held until the package is finished:
+    // each content type is kept once, and the part name only where it differs from its key.
+    struct Override {
+        std::string name;  // empty when the key is the part name
+        std::uint32_t type = 0;  // index in types_
+    };
+    std::uint32_t type_index(const std::string& type);
+    std::map<std::string, std::string> defaults_;  // lower-cased extension -> type
+    std::map<std::string, Override> overrides_;    // part key -> override
+    std::vector<std::string> types_;
 };
 
 inline constexpr const char* CT_RELS = "application/vnd.openxmlformats-package.relationships+xml";

@@ -25,6 +25,9 @@ constexpr const char* kSlideSkeleton =
     "<a:chExt cx=\"0\" cy=\"0\"/></a:xfrm></p:grpSpPr></p:spTree></p:cSld>"
     "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
 
+// Marks the slide list's place in the presentation tree until the part is written.
+constexpr const char* kSlideListMark = "merger-slide-list";
+
 // Elements that p:sldIdLst must follow in p:presentation.
 bool precedes_slide_list(const xmlNode* n) {
     auto name = xml::local_name(n);
@@ -115,13 +118,16 @@ std::size_t Document::layout_count() const { return impl_->layouts.size(); }
 std::size_t Document::slide_count() const { return impl_->slides.size(); }
 
 PartName Document::Impl::allocate_name(const std::string& folder, const std::string& stem, const std::string& extension) {
-    // One counter per folder and stem, whatever the extension: image1.png, image2.jpeg, ...
+    // One counter per folder and stem, whatever the extension: image1.png, image2.jpeg, ... Names made
+    // here never meet one another (a stem does not end in a digit, and each counter only goes up), so
+    // they are checked against the names taken otherwise (the template's, fixed ones) but not
+    // recorded: a merge of thousands of slides would hold every one of them.
     std::string pattern = ascii_lower(folder + stem);
     unsigned& n = name_counters[pattern];
     if (n == 0) n = 1;
     for (;; ++n) {
         PartName candidate = PartName::from_entry(folder + stem + std::to_string(n) + (extension.empty() ? "" : "." + extension));
-        if (used_names.insert(candidate.key()).second) {
+        if (!used_names.count(candidate.key())) {
             ++n;
             return candidate;
         }
@@ -139,6 +145,8 @@ PartName Document::Impl::allocate_like(const PartName& source) {
     // New names stay plain ASCII, so relationship targets need no escaping; the folder is kept.
     std::erase_if(file, [](char c) { return !plain_char(c); });
     std::erase_if(ext, [](char c) { return !plain_char(c); });
+    // Digits bared by the filter go too: the stem must not end in one (see allocate_name).
+    while (!file.empty() && file.back() >= '0' && file.back() <= '9') file.pop_back();
     if (file.empty()) file = "part";
     std::string folder = source.folder();
     // An unusual folder name is not worth escaping.
@@ -146,36 +154,52 @@ PartName Document::Impl::allocate_like(const PartName& source) {
     return allocate_name(folder, file, ext);
 }
 
-void Document::Impl::finish_open_slide() {
-    if (slides.empty()) return;
-    SlideEntry& last = slides.back();
-    Slide::Impl& s = last.slide->impl();
-    if (!s.doc) return;
-    last.xml = xml::serialize(s.doc.get());
-    last.rels = s.rels.serialize();
-    s.doc.reset();
-    s.sp_tree = nullptr;
-    s.copied.clear();
-    if (spool.write(last.xml, last.xml_at) && spool.write(last.rels, last.rels_at)) {
-        last.spooled = true;
-        std::string().swap(last.xml);
-        std::string().swap(last.rels);
-    }
-    // What only the open slide needs: memory stays flat however many slides follow. Its relationships
-    // stay: the comment parts are written at save only for slides that still relate to them.
-    std::set<std::uint32_t>().swap(s.shape_ids);
-    std::map<std::string, std::string>().swap(s.renamed_shape_ids);
-    spool_finished_parts();
+PartName Document::Impl::SlideEntry::part() const {
+    if (slide) return slide->impl().part;
+    return PartName::from_entry(number ? "ppt/slides/slide" + std::to_string(number) + ".xml" : entry);
 }
 
-void Document::Impl::spool_finished_parts() {
-    for (; parts_spooled < parts.size(); ++parts_spooled) {
-        OutputPart& p = parts[parts_spooled];
-        if (p.source || !p.file.empty() || p.data.empty()) continue;
-        if (!spool.write(p.data, p.spool_at)) return;
-        p.spooled = true;
-        std::string().swap(p.data);
+ZipWriter& Document::Impl::zip() {
+    if (!output) output = std::make_unique<OutputPackage>(planned_output);
+    return output->zip();
+}
+
+void Document::Impl::finish_open_slide() {
+    if (slides.empty() || !slides.back().slide) return;
+    SlideEntry& last = slides.back();
+    Slide::Impl& s = last.slide->impl();
+    ZipWriter& out = zip();
+    out.add(s.part.entry(), xml::serialize(s.doc.get()));
+    out.add(s.part.rels_part().entry(), s.rels.serialize());
+    // Memory stays flat however many slides follow.
+    const std::string entry = s.part.entry();
+    constexpr std::string_view kPrefix = "ppt/slides/slide", kSuffix = ".xml";
+    const std::string_view digits = entry.size() > kPrefix.size() + kSuffix.size() && entry.starts_with(kPrefix) &&
+                                            entry.ends_with(kSuffix)
+                                        ? std::string_view(entry).substr(kPrefix.size(), entry.size() - kPrefix.size() - kSuffix.size())
+                                        : std::string_view();
+    if (!digits.empty() && digits.size() <= 9 && digits[0] != '0' &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        last.number = static_cast<std::uint32_t>(std::stoul(std::string(digits)));
+    else
+        last.entry = entry;
+    for (const Relationship& r : s.rels.all()) {
+        if (!r.type.ends_with("/comments")) continue;
+        if (!last.comment_rels) last.comment_rels = std::make_unique<Relationships>();
+        last.comment_rels->add(r);
     }
+    last.slide.reset();
+    write_finished_parts();
+}
+
+void Document::Impl::write_finished_parts() {
+    if (parts.empty()) return;
+    ZipWriter& out = zip();
+    for (const OutputPart& p : parts) {
+        if (!p.file.empty()) out.add_file(p.name.entry(), p.file);
+        else out.add(p.name.entry(), p.data);
+    }
+    std::vector<OutputPart>().swap(parts);
 }
 
 Slide& Document::Impl::new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids) {
@@ -195,7 +219,7 @@ Slide& Document::Impl::new_slide(PartName part, std::size_t layout_index, const 
     content_types.add(part, CT_SLIDE);
     slide_parts.insert(part.key());
     ++slides_on_template_layouts;
-    slides.push_back({std::make_unique<Slide>(std::move(impl)), {}, {}});
+    slides.push_back({std::make_unique<Slide>(std::move(impl)), 0, {}, {}});
     return *slides.back().slide;
 }
 
@@ -220,7 +244,8 @@ Slide& Document::add_slide_for(const SourceSlide& source, std::size_t layout_ind
 }
 
 void Document::remove_last_slide() {
-    if (impl_->slides.empty()) return;
+    // A slide already written stays.
+    if (impl_->slides.empty() || !impl_->slides.back().slide) return;
     // Its part name stays taken: a reserved name is reused by the next copy of the same slide.
     impl_->content_types.remove(impl_->slides.back().slide->impl().part);
     impl_->slide_parts.erase(impl_->slides.back().slide->impl().part.key());
@@ -229,10 +254,23 @@ void Document::remove_last_slide() {
 
 void Document::begin_source(SourcePresentation& source) { impl_->begin_source(source); }
 
+void Document::write_to(const std::filesystem::path& output) {
+    if (!impl_->output) impl_->planned_output = output;
+    impl_->zip();
+}
+
 void Document::Impl::begin_source(SourcePresentation& source) {
-    // Every source package stays open until the output is written (its parts are copied raw then),
-    // one descriptor each: a merge of hundreds of decks needs more than the usual soft limit.
-    if (sources.empty()) platform::raise_open_file_limit();
+    // The deck before is done with: its parts are in the output, so its package is let go (and its
+    // file closed once the caller lets go of it too); only its small per-deck records stay.
+    if (current) {
+        write_finished_parts();
+        current->package.reset();
+        std::map<std::string, PartName>().swap(current->slide_names);
+        std::map<std::string, PartName>().swap(current->copied_parts);
+        std::set<std::string>().swap(current->checked);
+    }
+    // Only a deck's own reserved names can be taken twice, by a deck that lists a slide twice.
+    std::set<std::string>().swap(slide_parts);
     auto copy = std::make_unique<SourceCopy>();
     copy->package = source.impl().package;
     for (const auto& slide : source.impl().slides)
@@ -249,10 +287,14 @@ SourceCopy& Document::Impl::copying_from(SourcePresentation& source) {
 
 void Document::save(const std::filesystem::path& output) {
     Impl& d = *impl_;
+    if (d.saved) throw PackageError("Dokument został już zapisany");
+    d.saved = true;
     d.finish_open_slide();
     d.add_notes_master_if_used();
 
-    // Slide list and the presentation's relationships to the slides.
+    // Slide list and the presentation's relationships to the slides. Both grow with the slides, so
+    // neither is built in memory: the list stands in the tree as an empty element that is replaced
+    // by the entries when the part is written, and the relationships only take their ids.
     Relationships pres_rels = d.presentation_rels;
     xmlNode* root = xmlDocGetRootElement(d.presentation.get());
     xmlNsPtr p_ns = root->ns;
@@ -260,18 +302,15 @@ void Document::save(const std::filesystem::path& output) {
         xmlUnlinkNode(old);
         xmlFreeNode(old);
     }
+    const std::size_t rels_before_slides = pres_rels.all().size();
+    const std::vector<std::size_t> slide_rids = pres_rels.reserve_ids(d.slides.size());
+    std::string r_prefix;
     if (!d.slides.empty()) {
         xmlNode* list = xmlNewNode(p_ns, xml::bad_cast("sldIdLst"));
+        xmlSetProp(list, xml::bad_cast(kSlideListMark), xml::bad_cast(""));
         xmlNsPtr r_ns = xmlSearchNsByHref(d.presentation.get(), root, xml::bad_cast(xml::NS_R));
         if (!r_ns) r_ns = xmlNewNs(root, xml::bad_cast(xml::NS_R), xml::bad_cast("r"));
-        unsigned id = 256;
-        for (const auto& s : d.slides) {
-            std::string rid = pres_rels.next_id();
-            pres_rels.add({rid, std::string(REL_BASE) + "slide", relative_target(d.presentation_part, s.slide->impl().part), false});
-            xmlNode* entry = xmlNewChild(list, p_ns, xml::bad_cast("sldId"), nullptr);
-            xmlSetProp(entry, xml::bad_cast("id"), xml::bad_cast(std::to_string(id++).c_str()));
-            xmlSetNsProp(entry, r_ns, xml::bad_cast("id"), xml::bad_cast(rid.c_str()));
-        }
+        if (r_ns->prefix) r_prefix = std::string(reinterpret_cast<const char*>(r_ns->prefix)) + ":";
         xmlNode* after = nullptr;
         for (xmlNode* c = root->children; c; c = c->next)
             if (xml::is_element(c) && xml::in_p(c) && precedes_slide_list(c)) after = c;
@@ -281,66 +320,53 @@ void Document::save(const std::filesystem::path& output) {
     }
     complete_presentation(d, pres_rels);
     add_comment_parts(d, pres_rels);
+    const std::string p_prefix = p_ns && p_ns->prefix ? std::string(reinterpret_cast<const char*>(p_ns->prefix)) + ":" : "";
     const std::string presentation_xml = xml::serialize(d.presentation.get());
-    const std::string presentation_rels_xml = pres_rels.serialize();
-    const std::string content_types_xml = d.content_types.serialize();
 
-    // Write beside the output, then rename: a failed save leaves an existing output untouched.
-    std::filesystem::path dir = output.parent_path();
-    if (dir.empty()) dir = ".";
-    platform::FileError error;
-    std::filesystem::path stem = dir / ".";
-    stem += output.filename();
-    stem += ".tmp-";
-    const platform::TempFile created = platform::create_temp(stem, output, error);
-    if (!created.stream)
-        throw PackageError("Nie można utworzyć pliku tymczasowego w " + platform::text(dir) + ": " + error.text);
-    const std::filesystem::path& temp = created.path;
-    set_pending_output(&temp);
-    std::fclose(created.stream);
-
-    // An interrupt during the close would leave libzip's own temporary file behind; hold it until done.
-    std::optional<platform::InterruptHold> hold;
-    try {
-        ZipWriter zip(temp);
-        zip.add_buffer("[Content_Types].xml", content_types_xml);
-        for (const auto& p : d.template_parts)
-            if (p.name.key() == "/_rels/.rels") zip.add_buffer(p.name.entry(), p.data);
-        zip.add_buffer(d.presentation_part.entry(), presentation_xml);
-        zip.add_buffer(d.presentation_part.rels_part().entry(), presentation_rels_xml);
-        for (const auto& p : d.template_parts)
-            if (p.name.key() != "/_rels/.rels") zip.add_buffer(p.name.entry(), p.data);
-        for (const auto& s : d.slides) {
-            const PartName& part = s.slide->impl().part;
-            if (s.spooled) {
-                zip.add_spooled(part.entry(), d.spool, s.xml_at);
-                zip.add_spooled(part.rels_part().entry(), d.spool, s.rels_at);
-                continue;
-            }
-            zip.add_buffer(part.entry(), s.xml);
-            zip.add_buffer(part.rels_part().entry(), s.rels);
+    d.write_finished_parts();
+    ZipWriter& zip = d.zip();
+    for (const auto& p : d.template_parts) zip.add(p.name.entry(), p.data);
+    // Pieces of a few kB go to the archive as they are made.
+    std::string piece;
+    const auto flush = [&](bool all) {
+        if (!all && piece.size() < 16 * 1024) return;
+        zip.write(piece);
+        piece.clear();
+    };
+    zip.begin(d.presentation_part.entry());
+    const std::string placeholder = "<" + p_prefix + "sldIdLst " + kSlideListMark + "=\"\"/>";
+    const std::size_t at = d.slides.empty() ? std::string::npos : presentation_xml.find(placeholder);
+    if (at == std::string::npos) {
+        zip.write(presentation_xml);
+    } else {
+        zip.write(std::string_view(presentation_xml).substr(0, at));
+        piece = "<" + p_prefix + "sldIdLst>";
+        for (std::size_t i = 0; i < d.slides.size(); ++i) {
+            piece += "<" + p_prefix + "sldId id=\"" + std::to_string(slide_list_id(i)) + "\" " + r_prefix + "id=\"rId" +
+                     std::to_string(slide_rids[i]) + "\"/>";
+            flush(false);
         }
-        for (const auto& p : d.parts) {
-            if (p.source) zip.add_raw(p.name.entry(), p.source->zip(), *p.entry);
-            else if (!p.file.empty()) zip.add_file(p.name.entry(), p.file);
-            else if (p.spooled) zip.add_spooled(p.name.entry(), d.spool, p.spool_at);
-            else zip.add_buffer(p.name.entry(), p.data);
-        }
-        hold.emplace();
-        zip.close();
-        // A Ctrl+C held back while the archive was written still cancels the merge: the new file
-        // is dropped and the old output kept; the handler runs once the hold ends.
-        if (hold->interrupted()) throw PackageError("Zapis przerwany przez użytkownika: " + platform::text(output));
-        if (!platform::replace(temp, output, error))
-            throw PackageError("Nie można zapisać pliku " + platform::text(output) + ": " + error.text);
-        set_pending_output(nullptr);
-        hold.reset();
-    } catch (...) {
-        platform::remove_file(temp);
-        set_pending_output(nullptr);
-        hold.reset();
-        throw;
+        piece += "</" + p_prefix + "sldIdLst>";
+        flush(true);
+        zip.write(std::string_view(presentation_xml).substr(at + placeholder.size()));
     }
+    zip.end();
+    zip.begin(d.presentation_part.rels_part().entry());
+    pres_rels.serialize([&](std::string_view text) { zip.write(text); }, rels_before_slides, [&] {
+        for (std::size_t i = 0; i < d.slides.size(); ++i) {
+            piece += Relationships::entry_text({"rId" + std::to_string(slide_rids[i]), std::string(REL_BASE) + "slide",
+                                                relative_target(d.presentation_part, d.slides[i].part()), false});
+            flush(false);
+        }
+        flush(true);
+    });
+    zip.end();
+    // Last, once every part has its type; readers find it by name, wherever it stands.
+    zip.begin("[Content_Types].xml");
+    d.content_types.serialize([&](std::string_view text) { zip.write(text); });
+    zip.end();
+    std::unique_ptr<OutputPackage> package = std::move(d.output);
+    package->commit(output);
 }
 
 }  // namespace ooxml

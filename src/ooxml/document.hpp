@@ -1,7 +1,8 @@
 #pragma once
 // The merged presentation being written: created from the built-in template, slides appended,
-// saved once. Parts copied from source packages are written from the source ZIPs at save time,
-// so every source presentation handed to the document stays open until then.
+// saved once. The package is written as the document grows: a slide when the next one is begun,
+// a part copied from a source package when it is copied, so a source is needed only while its
+// slides are being copied.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -103,11 +104,11 @@ public:
     // Slides from position `first_slide` (0-based) on, up to the next section's start, form a section
     // named `name`. Without any, the presentation has no sections.
     void start_section(const std::string& name, std::size_t first_slide);
-    // Removes the last slide appended (a copy that failed half-way).
+    // Removes the last slide appended while it is still being built (a copy that failed half-way).
     void remove_last_slide();
 
-    // Prepares copying from `source`: keeps its package open until the document is saved and
-    // reserves a part name for each of its slides.
+    // Prepares copying from `source`: reserves a part name for each of its slides. The source begun
+    // before is let go.
     void begin_source(SourcePresentation& source);
 
     // Defines on `target` every relationship that the shapes copied from `source` refer to,
@@ -126,8 +127,12 @@ public:
     // author list of the document. A comment list that cannot be carried is left out and reported.
     CarryReport carry_comments(Slide& target, const SourceSlide& source);
 
-    // Writes the package to a temporary file beside `output` and renames it over `output` only
-    // when complete.
+    // Writes the package from now on into a temporary file beside `output`, so that save(output)
+    // ends with a rename. Without it, the package is written in the system's temporary folder and
+    // copied beside the output by save(). Failures show at save().
+    void write_to(const std::filesystem::path& output);
+    // Completes the package and puts it in place of `output` only when complete; a failure leaves
+    // an existing output untouched and no temporary file. Once only.
     void save(const std::filesystem::path& output);
 
     struct Impl;

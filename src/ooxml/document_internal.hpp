@@ -1,5 +1,6 @@
 #pragma once
 // Inner state of the document being written, shared by its pieces (slides, copier, saving).
+#include <deque>
 #include <map>
 #include <optional>
 #include <memory>
@@ -13,7 +14,7 @@
 #include "ooxml/package.hpp"
 #include "ooxml/relationships.hpp"
 #include "ooxml/scaling.hpp"
-#include "ooxml/spool.hpp"
+#include "ooxml/output_package.hpp"
 #include "ooxml/xml.hpp"
 
 namespace ooxml {
@@ -23,15 +24,11 @@ struct DesignStore;
 struct DeckDesign;
 }
 
-// A part of the output and where its bytes come from.
+// A part of the output waiting to be written, and where its bytes come from.
 struct OutputPart {
     PartName name;
     std::string data;                    // XML or small bytes held in memory, or
-    std::shared_ptr<Package> source;     // an entry copied raw from a source ZIP, or
-    const ZipReader::Entry* entry = nullptr;
     std::filesystem::path file;          // a file on disk (divider pictures)
-    bool spooled = false;                // `data` moved to the document's spool, at spool_at
-    Spool::Range spool_at;
 };
 
 struct Slide::Impl {
@@ -73,28 +70,34 @@ struct Document::Impl {
     std::vector<PartName> layouts;
     std::vector<OutputPart> template_parts;  // everything of the template but presentation.xml, its rels and content types
 
+    // A slide is let go once it is written: only its part name stays, with its relationships to
+    // comments when it has any (for the comment parts written at save).
     struct SlideEntry {
-        std::unique_ptr<Slide> slide;
-        std::string xml;   // filled when the slide is finished
-        std::string rels;  // likewise
-        bool spooled = false;  // or both moved to the document's spool, at these
-        Spool::Range xml_at, rels_at;
+        std::unique_ptr<Slide> slide;  // while it is being built
+        // Once written, its part name: N of /ppt/slides/slideN.xml, as nearly all are named, or the name.
+        std::uint32_t number = 0;
+        std::string entry;
+        std::unique_ptr<Relationships> comment_rels;
+        PartName part() const;
     };
-    std::vector<SlideEntry> slides;
-    std::set<std::string> slide_parts;  // keys of the slides' part names
+    std::deque<SlideEntry> slides;  // a deque: no doubling of thousands of entries on the way
+    std::set<std::string> slide_parts;  // keys of the part names of the slides made since the deck began
     std::size_t slides_on_template_layouts = 0;  // slides related to a layout of the template
 
-    std::vector<OutputPart> parts;                  // copied and added parts
-    // Slides and parts finished so far wait in a scratch file rather than in memory.
-    Spool spool;
-    std::size_t parts_spooled = 0;  // parts before this index were looked at already
-    void spool_finished_parts();
+    std::vector<OutputPart> parts;                  // added parts not written yet
+    // The package being written: finished slides and parts go into it at once.
+    std::filesystem::path planned_output;
+    std::unique_ptr<OutputPackage> output;
+    bool saved = false;
+    ZipWriter& zip();
+    void write_finished_parts();
+    // Source parts copied as they are, by (size, crc), to store identical bytes once. Their names are
+    // read back from the package when a candidate matches.
+    std::multimap<std::pair<std::uint64_t, std::uint32_t>, ZipWriter::Stored> binaries;
     std::set<std::string> used_names;               // keys of every part name taken
     std::map<std::string, unsigned> name_counters;  // "folder/stem.ext" -> next number to try
     std::vector<std::unique_ptr<SourceCopy>> sources;
     SourceCopy* current = nullptr;
-    // Binary parts by (size, crc), to store identical bytes once.
-    std::multimap<std::pair<std::uint64_t, std::uint32_t>, std::size_t> binary_index;
     std::map<std::string, PartName> pictures_by_path;  // divider pictures, by canonical path
     CommentStatePtr comments;                          // made with the first comment carried
     std::shared_ptr<design::DesignStore> design;       // kept source designs, when any
@@ -120,6 +123,9 @@ struct Document::Impl {
     bool notes_used = false;
     void add_notes_master_if_used();
 };
+
+// The id of the slide at `index` in presentation.xml's slide list.
+inline std::size_t slide_list_id(std::size_t index) { return 256 + index; }
 
 // Throws unless `part` and every part it leads to can be copied by copy_part.
 void check_part_copyable(SourceCopy& src, const PartName& part);

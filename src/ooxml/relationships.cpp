@@ -1,5 +1,7 @@
 #include "ooxml/relationships.hpp"
 
+#include <algorithm>
+
 #include "ooxml/package_error.hpp"
 #include "ooxml/xml.hpp"
 
@@ -63,24 +65,61 @@ std::string Relationships::next_id() const {
     // "rId{count + 1}" is nearly always free, so candidates are looked up one by one: building a set
     // of every id on each call made a merge of thousands of slides quadratic in set insertions
     // (20000 dividers took minutes).
-    for (size_t n = rels_.size() + 1;; ++n) {
+    // Every number from the count on up to the highest reserved one is taken (by induction over
+    // reserve_ids), so the search starts past both.
+    for (size_t n = std::max(rels_.size() + reserved_ + 1, reserved_top_ + 1);; ++n) {
         std::string id = "rId" + std::to_string(n);
         if (!find(id)) return id;
     }
 }
 
+std::vector<std::size_t> Relationships::reserve_ids(std::size_t count) {
+    std::vector<std::size_t> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t n = std::max(rels_.size() + reserved_ + 1, reserved_top_ + 1);
+        while (find("rId" + std::to_string(n))) ++n;
+        out.push_back(n);
+        reserved_top_ = n;
+        ++reserved_;
+    }
+    return out;
+}
+
+std::string Relationships::entry_text(const Relationship& r) {
+    std::string out = "<Relationship Id=\"" + xml::escape(r.id) + "\" Type=\"" + xml::escape(r.type) + "\" Target=\"" +
+                      xml::escape(r.target) + "\"";
+    if (r.external) out += " TargetMode=\"External\"";
+    out += "/>";
+    return out;
+}
+
 std::string Relationships::serialize() const {
+    std::string out;
+    serialize([&](std::string_view piece) { out += piece; }, rels_.size(), [] {});
+    return out;
+}
+
+void Relationships::serialize(const std::function<void(std::string_view)>& sink, std::size_t at,
+                              const std::function<void()>& insert) const {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    for (const auto& r : rels_) {
-        out += "<Relationship Id=\"" + xml::escape(r.id) + "\" Type=\"" + xml::escape(r.type) + "\" Target=\"" +
-               xml::escape(r.target) + "\"";
-        if (r.external) out += " TargetMode=\"External\"";
-        out += "/>";
+    for (std::size_t i = 0; i < rels_.size(); ++i) {
+        if (i == at) {
+            sink(out);
+            out.clear();
+            insert();
+        }
+        out += entry_text(rels_[i]);
+    }
+    if (at >= rels_.size()) {
+        sink(out);
+        out.clear();
+        insert();
     }
     out += "</Relationships>";
-    return out;
+    sink(out);
 }
 
 }  // namespace ooxml

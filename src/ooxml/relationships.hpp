@@ -2,6 +2,7 @@
 // The relationships of one source part (its .rels part).
 #include <cstddef>
 #include <functional>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,13 +35,24 @@ public:
     void add(Relationship rel);
     // An id of the form rIdN not yet used.
     std::string next_id() const;
+    // Takes ids for `count` relationships written straight out rather than held here (one per slide of
+    // a presentation): the numbers N of their ids "rIdN", as next_id() and add() would have given them
+    // one after the other. next_id() does not hand them out again.
+    std::vector<std::size_t> reserve_ids(std::size_t count);
     std::string serialize() const;
+    // The same text in pieces handed to `sink`, with what `insert` hands to it after the first `at`
+    // relationships (each as entry_text() writes it).
+    void serialize(const std::function<void(std::string_view)>& sink, std::size_t at,
+                   const std::function<void()>& insert) const;
+    static std::string entry_text(const Relationship& rel);
 
 private:
     std::vector<Relationship> rels_;
     // Index of each id's first relationship: a slide may have tens of thousands, each looked up
     // once per reference to it.
     std::map<std::string, std::size_t, std::less<>> by_id_;
+    std::size_t reserved_ = 0;      // ids taken by reserve_ids
+    std::size_t reserved_top_ = 0;  // the highest number among them
 };
 
 inline constexpr const char* REL_BASE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";

@@ -34,8 +34,7 @@ void write_sections(Document::Impl& d) {
     xmlDoc* doc = d.presentation.get();
     xmlNode* root = xmlDocGetRootElement(doc);
     std::vector<std::string> ids;
-    for (xmlNode* n = xml::first_p(xml::first_p(root, "sldIdLst"), "sldId"); n; n = n->next)
-        if (xml::is_p(n, "sldId")) ids.push_back(xml::attr(n, "id"));
+    for (std::size_t i = 0; i < d.slides.size(); ++i) ids.push_back(std::to_string(slide_list_id(i)));
 
     xmlNode* ext_list = xml::first_p(root, "extLst");
     if (!ext_list) ext_list = xmlNewChild(root, root->ns, xml::bad_cast("extLst"), nullptr);

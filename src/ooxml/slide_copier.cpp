@@ -272,13 +272,14 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     // Identical media are stored once, whichever deck they come from.
     const bool binary = rels.empty() && !is_xml_content_type(ct);
     if (binary) {
-        auto [lo, hi] = binary_index.equal_range({entry->size, entry->crc});
+        auto [lo, hi] = binaries.equal_range({entry->size, entry->crc});
         for (auto it = lo; it != hi; ++it) {
-            const OutputPart& existing = parts[it->second];
-            if (content_types.lookup(existing.name) == ct &&
-                pkg.zip().same_content(*entry, existing.source->zip(), *existing.entry)) {
-                src.copied_parts.emplace(part.key(), existing.name);
-                return existing.name;
+            const std::string stored_name = zip().name_of(it->second);
+            if (stored_name.empty()) continue;
+            const PartName name = PartName::from_entry(stored_name);
+            if (content_types.lookup(name) == ct && zip().same_content(it->second, pkg.zip(), *entry)) {
+                src.copied_parts.emplace(part.key(), name);
+                return name;
             }
         }
     }
@@ -287,22 +288,18 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     check_copyable(src, part);
     PartName name = allocate_like(part);
     src.copied_parts.emplace(part.key(), name);
-    OutputPart out;
-    out.name = name;
-    out.source = src.package;
-    out.entry = entry;
-    parts.push_back(std::move(out));
-    content_types.add(name, ct);
-    if (binary) binary_index.emplace(std::make_pair(entry->size, entry->crc), parts.size() - 1);
+    // Written at once, while the source is open; a chart of Office 2007 as that version meant it, not
+    // as its silence reads in a package of today.
+    xml::DocPtr chart;
     if (ct == kChartContentType && office2007_writer(src)) {
-        // Copied as Office 2007 meant it, not as its silence reads in a package of today.
-        xml::DocPtr chart = pkg.read_xml(part);
-        if (charts::state_office2007_defaults(chart.get())) {
-            OutputPart& stated = parts.back();
-            stated.data = xml::serialize(chart.get());
-            stated.source.reset();
-            stated.entry = nullptr;
-        }
+        chart = pkg.read_xml(part);
+        if (!charts::state_office2007_defaults(chart.get())) chart.reset();
+    }
+    if (chart) zip().add(name.entry(), xml::serialize(chart.get()));
+    const ZipWriter::Stored where = chart ? ZipWriter::Stored{} : zip().add_raw(name.entry(), pkg.zip(), *entry);
+    content_types.add(name, ct);
+    if (binary) {
+        binaries.emplace(std::make_pair(entry->size, entry->crc), where);
     }
 
     if (!rels.empty()) {

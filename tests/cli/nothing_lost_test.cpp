@@ -40,14 +40,11 @@ struct MergeFolder {
         config_json["items"] = items;
         testsupport::write_file(config, config_json.dump());
     }
-    // Temporary files of a save: the program's own (".wynik.pptx.tmp-XXXXXX"), made first, and
-    // libzip's beside it ("<that>.XXXXXX"), made when the archive is written.
-    bool has_temporary_file(bool archive_only = false) const {
+    // The file the package is written into (".wynik.pptx.tmp-XXXXXX"), made when the merge begins.
+    bool has_temporary_file() const {
         const std::string prefix = "." + output.filename().string() + ".tmp-";
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind(prefix, 0) == 0 && (!archive_only || name.size() > prefix.size() + 6)) return true;
-        }
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) return true;
         return false;
     }
     Result merge(const hostile::Bounds& bounds = {},
@@ -57,7 +54,7 @@ struct MergeFolder {
 };
 
 // A deck that keeps a merge busy for a while: many slides, and a large stored picture that is
-// checked when read and copied as it is when the output is written.
+// checked when read and copied into the output as it is.
 void big_deck(MergeFolder& m, const std::string& name) {
     testsupport::DeckSpec spec;
     spec.slides = 300;
@@ -147,11 +144,11 @@ TEST(NothingLostTest, SuccessfulMergeChangesOnlyTheOutput) {
     EXPECT_EQ(testsupport::slide_count(m.output), 302);
 }
 
-// Waits (a few seconds at most) until the archive is being written.
+// Waits (a few seconds at most) until the package is being written.
 bool wait_for_save(const MergeFolder& m) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (m.has_temporary_file(true)) return true;
+        if (m.has_temporary_file()) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return false;

@@ -1,6 +1,5 @@
 // Files and paths on POSIX systems.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,17 +121,5 @@ void remove_file_now(const fs::path::value_type* path) noexcept { ::unlink(path)
 int seek(FILE* stream, std::int64_t offset, int whence) { return fseeko(stream, static_cast<off_t>(offset), whence); }
 
 std::int64_t tell(FILE* stream) { return ftello(stream); }
-
-zip_source_t* zip_source_for_file(zip_t* archive, const fs::path& path) {
-    return zip_source_file(archive, path.c_str(), 0, -1);
-}
-
-void raise_open_file_limit() {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 }  // namespace ooxml::platform

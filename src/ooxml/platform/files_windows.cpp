@@ -252,11 +252,5 @@ int seek(FILE* stream, std::int64_t offset, int whence) { return _fseeki64(strea
 
 std::int64_t tell(FILE* stream) { return _ftelli64(stream); }
 
-zip_source_t* zip_source_for_file(zip_t* archive, const fs::path& path) {
-    return zip_source_win32w(archive, path.c_str(), 0, -1);
-}
-
-// The C runtime's stream table is what limits open files here (512 by default).
-void raise_open_file_limit() { _setmaxstdio(2048); }
 
 }  // namespace ooxml::platform

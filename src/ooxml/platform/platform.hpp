@@ -2,8 +2,6 @@
 // What the program needs from the operating system, behind one interface: files, paths as text, the
 // command line, standard streams and interruption. platform_posix.cpp and platform_windows.cpp (files)
 // with process_posix.cpp and process_windows.cpp (the rest) implement it; the build picks one pair.
-#include <zip.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -95,13 +93,6 @@ void remove_file_now(const fs::path::value_type* path) noexcept;
 // Seek and tell with 64-bit offsets on every platform.
 int seek(FILE* stream, std::int64_t offset, int whence);
 std::int64_t tell(FILE* stream);
-
-// A libzip source that reads a file by its path when the archive is written.
-zip_source_t* zip_source_for_file(zip_t* archive, const fs::path& path);
-
-// Allows as many open files as the system lets this process have: every source package stays open
-// until the output is written.
-void raise_open_file_limit();
 
 // ---- Process
 
