@@ -61,6 +61,16 @@ void Relationships::add(Relationship rel) {
     rels_.push_back(std::move(rel));
 }
 
+void Relationships::remove_if(const std::function<bool(const Relationship&)>& drop) {
+    std::erase_if(rels_, drop);
+    by_id_.clear();
+    for (std::size_t i = 0; i < rels_.size(); ++i) by_id_.emplace(rels_[i].id, i);
+}
+
+void Relationships::retarget(std::string_view id, std::string target) {
+    if (auto it = by_id_.find(id); it != by_id_.end()) rels_[it->second].target = std::move(target);
+}
+
 std::string Relationships::next_id() const {
     // "rId{count + 1}" is nearly always free, so candidates are looked up one by one: building a set
     // of every id on each call made a merge of thousands of slides quadratic in set insertions

@@ -2,7 +2,6 @@
 // The relationships of one source part (its .rels part).
 #include <cstddef>
 #include <functional>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,6 +32,10 @@ public:
     bool empty() const { return rels_.empty(); }
 
     void add(Relationship rel);
+    // Removes the relationships `drop` picks; ids reserved so far stay taken.
+    void remove_if(const std::function<bool(const Relationship&)>& drop);
+    // Points the relationship `id`, where there is one, at `target`.
+    void retarget(std::string_view id, std::string target);
     // An id of the form rIdN not yet used.
     std::string next_id() const;
     // Takes ids for `count` relationships written straight out rather than held here (one per slide of

@@ -64,13 +64,13 @@ void drop_unused_template_design(Document::Impl& d, DesignStore& store, Relation
         return true;
     });
 
-    Relationships kept;
-    for (Relationship r : pres_rels.all()) {
-        if (master_ids.count(r.id)) continue;
-        if (type_is(r.type, "theme")) r.target = relative_target(d.presentation_part, store.masters.front().theme);
-        kept.add(std::move(r));
-    }
-    pres_rels = std::move(kept);
+    // In place: the ids the slides will take are reserved in this list already.
+    pres_rels.remove_if([&](const Relationship& r) { return master_ids.count(r.id) > 0; });
+    std::vector<std::string> themes;
+    for (const Relationship& r : pres_rels.all())
+        if (type_is(r.type, "theme")) themes.push_back(r.id);
+    for (const std::string& id : themes)
+        pres_rels.retarget(id, relative_target(d.presentation_part, store.masters.front().theme));
 
     xmlNode* list = xml::first_p(xmlDocGetRootElement(d.presentation.get()), "sldMasterIdLst");
     for (xmlNode* n = list ? list->children : nullptr; n;) {
