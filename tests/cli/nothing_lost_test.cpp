@@ -54,8 +54,9 @@ struct MergeFolder {
 };
 
 // A deck that keeps a merge busy for a while: many slides, and a large stored picture that is
-// checked when read and copied into the output as it is.
-void big_deck(MergeFolder& m, const std::string& name) {
+// checked when read and copied into the output as it is. Decks of different `seed`s have different
+// pictures (equal ones would be stored once).
+void big_deck(MergeFolder& m, const std::string& name, std::uint64_t seed = 0) {
     testsupport::DeckSpec spec;
     spec.slides = 300;
     spec.shapes = {"<p:pic><p:nvPicPr><p:cNvPr id=\"3\" name=\"Obraz\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
@@ -64,7 +65,7 @@ void big_deck(MergeFolder& m, const std::string& name) {
                              "relationships/image\" Target=\"../media/image1.png\"/>";
     spec.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
     std::string png(std::size_t{64} << 20, '\0');
-    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    std::uint64_t x = 0x9E3779B97F4A7C15ull ^ seed;
     for (std::size_t i = 0; i + 8 <= png.size(); i += 8) {
         x ^= x << 13;
         x ^= x >> 7;
@@ -168,15 +169,15 @@ TEST_P(StoppedMergeTest, OldOutputSurvives) {
     const Stop& stop = GetParam();
     MergeFolder m;
     big_deck(m, "duza.pptx");
-    m.deck("mala.pptx");
+    big_deck(m, "druga.pptx", 2);
     m.write_config();
     testsupport::write_file(m.output, kOldOutput);
     const hostile::Snapshot before = hostile::snapshot(m.dir.path());
 
     bool sent = false;
     bool saw_save = false;
-    // PROGRESS:0 comes before the big deck is merged; PROGRESS:50 before the small one, just
-    // ahead of the save.
+    // PROGRESS:0 comes before the first deck is merged; PROGRESS:50 before the second, whose slides
+    // and picture go into the package being written while it is copied, up to the save.
     const std::string mark = stop.when == When::WhileMerging ? "PROGRESS:0\n" : "PROGRESS:50\n";
     if (stop.how == testsupport::Stop::Interrupt) {
         if (const auto why = testsupport::interrupt_unavailable()) GTEST_SKIP() << *why;
