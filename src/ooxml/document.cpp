@@ -9,7 +9,7 @@
 #include "ooxml/platform/platform.hpp"
 #include "ooxml/source_internal.hpp"
 #include "ooxml/template.hpp"
-#include "ooxml/zip_writer.hpp"
+#include "ooxml/package/zip_writer.hpp"
 
 namespace ooxml {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/color.hpp"
+#include "ooxml/slides/color.hpp"
 #include "ooxml/source_presentation.hpp"
 
 namespace ooxml {

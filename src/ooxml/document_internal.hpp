@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/comments.hpp"
-#include "ooxml/content_types.hpp"
+#include "ooxml/slides/comments.hpp"
+#include "ooxml/package/content_types.hpp"
 #include "ooxml/document.hpp"
-#include "ooxml/package.hpp"
-#include "ooxml/relationships.hpp"
-#include "ooxml/scaling.hpp"
-#include "ooxml/output_package.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/package/package.hpp"
+#include "ooxml/package/relationships.hpp"
+#include "ooxml/slides/scaling.hpp"
+#include "ooxml/package/output_package.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace ooxml {
 

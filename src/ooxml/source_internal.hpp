@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/package.hpp"
+#include "ooxml/package/package.hpp"
 #include "ooxml/source_presentation.hpp"
 #include "ooxml/source_slide.hpp"
-#include "ooxml/theme_colors.hpp"
+#include "ooxml/slides/theme_colors.hpp"
 
 namespace ooxml {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "ooxml/color.hpp"
-#include "ooxml/part_name.hpp"
+#include "ooxml/slides/color.hpp"
+#include "ooxml/package/part_name.hpp"
 
 namespace ooxml {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ooxml/charts/chart_defaults.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace {
 

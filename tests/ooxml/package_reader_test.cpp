@@ -8,13 +8,13 @@
 #include <functional>
 #include <fstream>
 
-#include "ooxml/content_types.hpp"
+#include "ooxml/package/content_types.hpp"
 #include "ooxml/package_error.hpp"
-#include "ooxml/part_name.hpp"
-#include "ooxml/relationships.hpp"
+#include "ooxml/package/part_name.hpp"
+#include "ooxml/package/relationships.hpp"
 #include "ooxml/source_presentation.hpp"
 #include "ooxml/source_slide.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 #include "support/fixtures.hpp"
 #include "support/system.hpp"
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "ooxml/scaling.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/slides/scaling.hpp"
+#include "ooxml/package/xml.hpp"
 #include "support/fixtures.hpp"
 #include "support/xml_query.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ooxml/package_error.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 
 using namespace ooxml;
 

@@ -12,8 +12,8 @@
 
 #include "ooxml/package_error.hpp"
 #include "ooxml/platform/platform.hpp"
-#include "ooxml/zip_reader.hpp"
-#include "ooxml/zip_writer.hpp"
+#include "ooxml/package/zip_reader.hpp"
+#include "ooxml/package/zip_writer.hpp"
 #include "support/fixtures.hpp"
 
 using ooxml::ZipReader;

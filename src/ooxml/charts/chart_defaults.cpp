@@ -3,9 +3,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "ooxml/copy_support.hpp"
+#include "ooxml/slides/copy_support.hpp"
 #include "ooxml/package_error.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace ooxml::charts {
 namespace {

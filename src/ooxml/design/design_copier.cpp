@@ -2,7 +2,7 @@
 // design: every later slide of that design, from whichever deck, relates to the same copies.
 #include <cstdlib>
 
-#include "ooxml/copy_support.hpp"
+#include "ooxml/slides/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/keep_source.hpp"
 #include "ooxml/design/sha256.hpp"

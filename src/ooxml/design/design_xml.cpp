@@ -2,9 +2,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ooxml/copy_support.hpp"
+#include "ooxml/slides/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
-#include "ooxml/scaling.hpp"
+#include "ooxml/slides/scaling.hpp"
 
 namespace ooxml::design {
 

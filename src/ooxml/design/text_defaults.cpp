@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace ooxml::design {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ooxml/part_name.hpp"
+#include "ooxml/package/part_name.hpp"
 
 namespace ooxml {
 

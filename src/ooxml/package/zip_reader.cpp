@@ -1,4 +1,4 @@
-#include "ooxml/zip_reader.hpp"
+#include "ooxml/package/zip_reader.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -3,10 +3,10 @@
 #include <sstream>
 
 #include "ooxml/charts/chart_defaults.hpp"
-#include "ooxml/copy_support.hpp"
+#include "ooxml/slides/copy_support.hpp"
 #include "ooxml/design/keep_source.hpp"
 #include "ooxml/document_internal.hpp"
-#include "ooxml/placeholder_inheritance.hpp"
+#include "ooxml/slides/placeholder_inheritance.hpp"
 #include "ooxml/source_internal.hpp"
 
 namespace ooxml {

@@ -1,4 +1,4 @@
-#include "ooxml/placeholder_inheritance.hpp"
+#include "ooxml/slides/placeholder_inheritance.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ooxml/zip_writer.hpp"
+#include "ooxml/package/zip_writer.hpp"
 
 #include <algorithm>
 #include <cerrno>

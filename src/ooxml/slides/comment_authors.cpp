@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ooxml/comment_state.hpp"
+#include "ooxml/slides/comment_state.hpp"
 
 namespace ooxml {
 

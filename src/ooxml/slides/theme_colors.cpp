@@ -1,4 +1,4 @@
-#include "ooxml/theme_colors.hpp"
+#include "ooxml/slides/theme_colors.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ooxml/scaling.hpp"
+#include "ooxml/slides/scaling.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace ooxml {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "ooxml/color.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/slides/color.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace ooxml {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ooxml/document.hpp"
-#include "ooxml/relationships.hpp"
+#include "ooxml/package/relationships.hpp"
 
 namespace ooxml {
 

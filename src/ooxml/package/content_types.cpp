@@ -1,7 +1,7 @@
-#include "ooxml/content_types.hpp"
+#include "ooxml/package/content_types.hpp"
 
 #include "ooxml/package_error.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace ooxml {
 

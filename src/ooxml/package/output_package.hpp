@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ooxml/platform/platform.hpp"
-#include "ooxml/zip_writer.hpp"
+#include "ooxml/package/zip_writer.hpp"
 
 namespace ooxml {
 

@@ -1,4 +1,4 @@
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 
 #include <libxml/SAX2.h>
 #include <libxml/xmlsave.h>

@@ -1,4 +1,4 @@
-#include "ooxml/package.hpp"
+#include "ooxml/package/package.hpp"
 
 #include "ooxml/package_error.hpp"
 #include "ooxml/platform/platform.hpp"

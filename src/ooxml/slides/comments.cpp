@@ -1,11 +1,11 @@
 // Comments of a copied slide: its comment list (either kind) becomes a part of the copy, every
 // author reference renamed to the merged author list, so no two comments of one person collide.
-#include "ooxml/comments.hpp"
+#include "ooxml/slides/comments.hpp"
 
 #include <sstream>
 
-#include "ooxml/comment_state.hpp"
-#include "ooxml/copy_support.hpp"
+#include "ooxml/slides/comment_state.hpp"
+#include "ooxml/slides/copy_support.hpp"
 
 namespace ooxml {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ooxml/comments.hpp"
+#include "ooxml/slides/comments.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/source_internal.hpp"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ooxml/platform/platform.hpp"
-#include "ooxml/zip_writer.hpp"
+#include "ooxml/package/zip_writer.hpp"
 
 namespace ooxml {
 

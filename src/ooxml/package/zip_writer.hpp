@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "ooxml/zip_reader.hpp"
+#include "ooxml/package/zip_reader.hpp"
 
 namespace ooxml {
 

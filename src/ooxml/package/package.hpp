@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "ooxml/content_types.hpp"
-#include "ooxml/part_name.hpp"
-#include "ooxml/relationships.hpp"
-#include "ooxml/xml.hpp"
-#include "ooxml/zip_reader.hpp"
+#include "ooxml/package/content_types.hpp"
+#include "ooxml/package/part_name.hpp"
+#include "ooxml/package/relationships.hpp"
+#include "ooxml/package/xml.hpp"
+#include "ooxml/package/zip_reader.hpp"
 
 namespace ooxml {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ooxml/package_error.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace ooxml::xml {
 

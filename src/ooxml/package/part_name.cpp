@@ -1,4 +1,4 @@
-#include "ooxml/part_name.hpp"
+#include "ooxml/package/part_name.hpp"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "ooxml/relationships.hpp"
+#include "ooxml/package/relationships.hpp"
 
 #include <algorithm>
 
 #include "ooxml/package_error.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace ooxml {
 

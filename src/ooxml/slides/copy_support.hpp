@@ -3,8 +3,8 @@
 // slide settings and notes (internal to the package layer).
 #include <string>
 
-#include "ooxml/theme_colors.hpp"
-#include "ooxml/xml.hpp"
+#include "ooxml/slides/theme_colors.hpp"
+#include "ooxml/package/xml.hpp"
 
 namespace ooxml {
 

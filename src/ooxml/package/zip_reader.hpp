@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ooxml/part_name.hpp"
+#include "ooxml/package/part_name.hpp"
 
 namespace ooxml {
 

@@ -1,4 +1,4 @@
-#include "ooxml/output_package.hpp"
+#include "ooxml/package/output_package.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // custom data and extensions.
 #include <sstream>
 
-#include "ooxml/comments.hpp"
-#include "ooxml/copy_support.hpp"
+#include "ooxml/slides/comments.hpp"
+#include "ooxml/slides/copy_support.hpp"
 #include "ooxml/document_internal.hpp"
-#include "ooxml/scaling.hpp"
+#include "ooxml/slides/scaling.hpp"
 #include "ooxml/source_internal.hpp"
 
 namespace ooxml {
