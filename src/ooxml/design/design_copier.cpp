@@ -20,14 +20,6 @@ std::uint32_t parse_id(const std::string& text) {
     return (text.empty() || *end || v > 0xFFFFFFFFul) ? 0u : static_cast<std::uint32_t>(v);
 }
 
-bool leads_into_structure(std::string_view type) {
-    for (const char* name : {"slideLayout", "slideMaster", "notesSlide", "notesMaster", "handoutMaster",
-                             "presentation", "officeDocument", "commentAuthors", "presProps", "viewProps",
-                             "tableStyles", "theme"})
-        if (type_is(type, name)) return true;
-    return false;
-}
-
 // One design part ready to be written: its XML and the relationships it keeps.
 struct PendingPart {
     PartName name;
@@ -56,9 +48,9 @@ PendingPart carry(Document::Impl& d, DeckDesign& deck, Package& pkg, const PartN
             auto it = deck.copy->slide_names.find(target->key());
             if (it == deck.copy->slide_names.end()) continue;
             to = it->second;
-        } else if (auto it = structural.find(target->key()); it != structural.end() && leads_into_structure(r.type)) {
+        } else if (auto it = structural.find(target->key()); it != structural.end() && is_structural_relationship(r.type)) {
             to = it->second;
-        } else if (leads_into_structure(r.type)) {
+        } else if (is_structural_relationship(r.type)) {
             continue;
         } else {
             to = d.copy_part(*deck.copy, *target);

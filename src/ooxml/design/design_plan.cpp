@@ -17,11 +17,7 @@ constexpr std::uint64_t kDigestedBytes = 16ull * 1024 * 1024;
 // Relationship types that lead into the presentation's structure; from a design part only the
 // master's layouts and theme and a layout's master are followed.
 bool leads_into_structure(std::string_view type) {
-    for (const char* name : {"slideLayout", "slideMaster", "notesSlide", "notesMaster", "handoutMaster",
-                             "presentation", "officeDocument", "commentAuthors", "presProps", "viewProps",
-                             "tableStyles", "theme", "slide"})
-        if (type_is(type, name)) return true;
-    return false;
+    return is_structural_relationship(type) || type_is(type, "slide");
 }
 
 enum class Role { Master, Layout, Theme };

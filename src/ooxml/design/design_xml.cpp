@@ -9,23 +9,7 @@
 namespace ooxml::design {
 
 void drop_undefined_references(xmlNode* root, const std::set<std::string>& defined) {
-    std::vector<xmlNode*> dead_links;
-    walk_within(root, [&](xmlNode* n) {
-        std::vector<xmlAttr*> dropped;
-        for (xmlAttr* a = n->properties; a; a = a->next) {
-            if (!xml::is_r_namespace(a->ns)) continue;
-            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-            std::string id = xml::to_string(v);
-            xmlFree(v);
-            if (!id.empty() && !defined.count(id)) dropped.push_back(a);
-        }
-        for (xmlAttr* a : dropped) xmlRemoveProp(a);
-        if (!dropped.empty() && is_hyperlink_element(n)) dead_links.push_back(n);
-    });
-    for (xmlNode* n : dead_links) {
-        xmlUnlinkNode(n);
-        xmlFreeNode(n);
-    }
+    remap_references(root, [&](const std::string& id) { return defined.count(id) ? id : std::string(); });
 }
 
 // Where layouts and masters of a deck of another slide size are fitted to the merged document's

@@ -1,7 +1,9 @@
 #pragma once
 // Pieces of copying XML from a source package into the merged one, shared by the copiers of shapes,
 // slide settings and notes (internal to the package layer).
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "ooxml/slides/theme_colors.hpp"
 #include "ooxml/package/xml.hpp"
@@ -39,8 +41,15 @@ void map_strict_namespaces(xmlNode* copy);
 // Theme colours and theme fonts are written as the values they had in the source deck.
 void freeze_theme_references(xmlNode* copy, const ColorContext& theme);
 
-// a:hlinkClick and its kin: a link removed whole when what it points to is not carried.
-bool is_hyperlink_element(const xmlNode* n);
+// Relationship types that lead into the presentation's structure (layouts, masters, notes, the
+// presentation's own parts, themes): copying a part never follows them.
+bool is_structural_relationship(std::string_view type);
+
+// Rewrites every relationship reference (r: attribute) in `root` and below to what `carry` makes of
+// its id: a new id, the same, or an empty string for a reference that is not carried, whose attribute
+// is then removed; a link (a:hlinkClick and its kin) that loses its target is removed whole. Empty ids
+// ("no relationship", as slide-show actions write it) are left as they are.
+void remap_references(xmlNode* root, const std::function<std::string(const std::string&)>& carry);
 
 // Unlinks and frees an element.
 void remove_element(xmlNode* node);

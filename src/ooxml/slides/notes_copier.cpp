@@ -38,34 +38,21 @@ CarryReport Document::carry_notes(Slide& target, const SourceSlide& source) {
         const Relationships& source_rels = pkg.rels(notes);
         Relationships rels;
         std::map<std::string, std::string> carried;  // source id -> new id, empty when dropped
-        std::vector<xmlNode*> dead_links;
-        walk_within(root, [&](xmlNode* n) {
-            std::vector<xmlAttr*> dropped;
-            for (xmlAttr* a = n->properties; a; a = a->next) {
-                if (!xml::is_r_namespace(a->ns)) continue;
-                xmlChar* v = xmlNodeListGetString(doc.get(), a->children, 1);
-                std::string id = xml::to_string(v);
-                xmlFree(v);
-                if (id.empty()) continue;
-                auto it = carried.find(id);
-                if (it == carried.end()) {
-                    std::string now;
-                    const Relationship* r = source_rels.find(id);
-                    try {
-                        if (!r) throw PackageError("odwołanie do nieistniejącej relacji " + id + " w " + notes.str());
-                        now = d.carry_relationship(src, notes, *r, name, rels);
-                    } catch (const PackageError& e) {
-                        report.warnings.push_back("Notatki " + slide_text + ": " + e.what());
-                    }
-                    it = carried.emplace(id, now).first;
+        remap_references(root, [&](const std::string& id) {
+            auto it = carried.find(id);
+            if (it == carried.end()) {
+                std::string now;
+                const Relationship* r = source_rels.find(id);
+                try {
+                    if (!r) throw PackageError("odwołanie do nieistniejącej relacji " + id + " w " + notes.str());
+                    now = d.carry_relationship(src, notes, *r, name, rels);
+                } catch (const PackageError& e) {
+                    report.warnings.push_back("Notatki " + slide_text + ": " + e.what());
                 }
-                if (it->second.empty()) dropped.push_back(a);
-                else if (it->second != id) xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(it->second.c_str()));
+                it = carried.emplace(id, now).first;
             }
-            for (xmlAttr* a : dropped) xmlRemoveProp(a);
-            if (!dropped.empty() && is_hyperlink_element(n)) dead_links.push_back(n);
+            return it->second;
         });
-        for (xmlNode* n : dead_links) remove_element(n);
         xmlReconciliateNs(doc.get(), root);
 
         rels.add({rels.next_id(), std::string(REL_BASE) + "notesMaster", relative_target(name, d.notes_master), false});

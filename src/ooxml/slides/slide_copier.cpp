@@ -142,9 +142,34 @@ void adopt_copied_element(xmlNode* copy, xmlNode* original) {
     declare_prefixes_named_in_values(copy, original);
 }
 
+namespace {
+
 bool is_hyperlink_element(const xmlNode* n) {
     auto name = xml::local_name(n);
     return name == "hlinkClick" || name == "hlinkHover" || name == "hlinkMouseOver";
+}
+
+}  // namespace
+
+void remap_references(xmlNode* root, const std::function<std::string(const std::string&)>& carry) {
+    std::vector<xmlNode*> dead_links;
+    walk_within(root, [&](xmlNode* n) {
+        std::vector<xmlAttr*> dropped;
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            if (!xml::is_r_namespace(a->ns)) continue;
+            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+            std::string id = xml::to_string(v);
+            xmlFree(v);
+            if (id.empty()) continue;
+            std::string now = carry(id);
+            if (now.empty()) dropped.push_back(a);
+            else if (now != id) xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(now.c_str()));
+        }
+        for (xmlAttr* a : dropped) xmlRemoveProp(a);
+        if (!dropped.empty() && is_hyperlink_element(n)) dead_links.push_back(n);
+    });
+    // A link whose target is gone is removed whole rather than left pointing nowhere.
+    for (xmlNode* n : dead_links) remove_element(n);
 }
 
 void remove_element(xmlNode* node) {
@@ -183,14 +208,6 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
 
 namespace {
 
-// Relationship types that lead back into the presentation's structure are not followed.
-bool is_structural(std::string_view type) {
-    for (const char* name : {"slideLayout", "slideMaster", "notesSlide", "notesMaster", "handoutMaster",
-                             "presentation", "officeDocument", "commentAuthors", "presProps", "viewProps",
-                             "tableStyles", "theme"})
-        if (type_is(type, name)) return true;
-    return false;
-}
 
 // Parts that make up a presentation's structure are never copied as the resource of a shape, whatever
 // relationship leads to them: a slide copied so would sit in the output outside the slide list and
@@ -220,7 +237,7 @@ void check_copyable(SourceCopy& src, const PartName& part) {
         // Bytes that go into the output unread must at least be sound.
         pkg.zip().verify(*entry);
         for (const Relationship& r : pkg.rels(part).all()) {
-            if (r.external || type_is(r.type, "slide") || is_structural(r.type)) continue;
+            if (r.external || type_is(r.type, "slide") || is_structural_relationship(r.type)) continue;
             auto target = resolve_target(part, r.target);
             if (target && pkg.has_part(*target)) check_copyable(src, *target);
         }
@@ -259,6 +276,14 @@ bool is_xml_content_type(const std::string& ct) {
 }  // namespace
 
 void check_part_copyable(SourceCopy& src, const PartName& part) { check_copyable(src, part); }
+
+bool is_structural_relationship(std::string_view type) {
+    for (const char* name : {"slideLayout", "slideMaster", "notesSlide", "notesMaster", "handoutMaster",
+                             "presentation", "officeDocument", "commentAuthors", "presProps", "viewProps",
+                             "tableStyles", "theme"})
+        if (type_is(type, name)) return true;
+    return false;
+}
 
 PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     if (auto it = src.copied_parts.find(part.key()); it != src.copied_parts.end()) return it->second;
@@ -317,7 +342,7 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
                     carried.add({r.id, transitional_type(r.type), relative_target(name, it->second), false});
                 continue;
             }
-            if (is_structural(r.type) || !pkg.has_part(*target)) continue;
+            if (is_structural_relationship(r.type) || !pkg.has_part(*target)) continue;
             PartName copied = copy_part(src, *target);
             carried.add({r.id, transitional_type(r.type), relative_target(name, copied), false});
         }
@@ -345,7 +370,7 @@ std::string Document::Impl::carry_relationship(SourceCopy& src, const PartName& 
         to_rels.add({new_id, transitional_type(rel.type), relative_target(to, it->second), false});
         return new_id;
     }
-    if (is_structural(rel.type)) return {};
+    if (is_structural_relationship(rel.type)) return {};
     PartName copied = copy_part(src, src.package->target_of(from, rel));
     to_rels.add({new_id, transitional_type(rel.type), relative_target(to, copied), false});
     return new_id;
@@ -380,29 +405,7 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
         return result;
     };
 
-    std::vector<xmlNode*> dead_links;
-    for (xmlNode* copy : t.copied) {
-        walk_within(copy, [&](xmlNode* n) {
-            std::vector<xmlAttr*> dropped;
-            for (xmlAttr* a = n->properties; a; a = a->next) {
-                if (!xml::is_r_namespace(a->ns)) continue;
-                xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-                std::string id = xml::to_string(v);
-                xmlFree(v);
-                if (id.empty()) continue;  // "no relationship", as slide-show actions write it
-                std::string now = carry(id);
-                if (now.empty()) dropped.push_back(a);
-                else if (now != id) xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(now.c_str()));
-            }
-            for (xmlAttr* a : dropped) xmlRemoveProp(a);
-            if (!dropped.empty() && is_hyperlink_element(n)) dead_links.push_back(n);
-        });
-    }
-    // A link whose target is gone is removed whole rather than left pointing nowhere.
-    for (xmlNode* n : dead_links) {
-        xmlUnlinkNode(n);
-        xmlFreeNode(n);
-    }
+    for (xmlNode* copy : t.copied) remap_references(copy, carry);
 
     // SmartArt's data part names its drawing by the slide's relationship id, outside any r: attribute.
     bool has_diagram = false;
