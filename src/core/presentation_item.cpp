@@ -60,6 +60,8 @@ PresentationItem PresentationItem::from_dict(const Dict& data) {
     PresentationItem item(std::move(path), slides, order);
     if (const Dict* keep = dict_read::optional(data, "keepSourceFormatting"))
         item.keep_source_formatting = dict_read::as_bool(*keep, "keepSourceFormatting");
+    if (const Dict* numbers = dict_read::optional(data, "slideNumbers"))
+        item.slide_numbers = SlideSelection::from_value(*numbers, item.filename);
     return item;
 }
 
@@ -71,12 +73,16 @@ Dict PresentationItem::to_dict() const {
     d["slides"] = slide_count;
     d["order"] = order;
     if (keep_source_formatting) d["keepSourceFormatting"] = *keep_source_formatting;
+    if (slide_numbers) d["slideNumbers"] = slide_numbers->given();
     return d;
 }
 
+int PresentationItem::merged_slide_count() const { return slide_numbers ? slide_numbers->count() : slide_count; }
+
 std::string PresentationItem::debug_text() const {
-    return "PresentationItem('" + filename + "', " + std::to_string(slide_count) +
-           " slajdów, order=" + std::to_string(order) + ")";
+    std::string text = "PresentationItem('" + filename + "', " + std::to_string(slide_count) + " slajdów";
+    if (slide_numbers) text += ", wybrane " + slide_numbers->given().dump(-1, ' ', false, Dict::error_handler_t::replace);
+    return text + ", order=" + std::to_string(order) + ")";
 }
 
 }  // namespace core

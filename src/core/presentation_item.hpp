@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/dictionary.hpp"
+#include "core/slide_selection.hpp"
 
 namespace ooxml {
 class SourcePresentation;
@@ -29,6 +30,8 @@ public:
 
     Dict to_dict() const;
     std::string debug_text() const;
+    // Slides the item brings into the merge: as many as it chooses, else `slide_count`.
+    int merged_slide_count() const;
 
     std::filesystem::path path;
     int slide_count;
@@ -37,6 +40,8 @@ public:
     // "keepSourceFormatting" of the item's dictionary: whether its slides keep their own layout, master
     // and theme; absent when the dictionary does not say, and the merge's own setting applies.
     std::optional<bool> keep_source_formatting;
+    // "slideNumbers" of the item's dictionary: only these slides are merged, in this order; absent, all.
+    std::optional<SlideSelection> slide_numbers;
 };
 
 }  // namespace core

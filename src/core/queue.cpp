@@ -1,5 +1,7 @@
 #include "core/queue.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <type_traits>
 #include <utility>
 
@@ -26,15 +28,17 @@ void renumber(std::vector<ItemType>& items) {
 }
 
 int total_slides(const std::vector<ItemType>& items) {
-    int total = 0;
+    // A selection of a huge range is refused only when its deck is opened; until then the sum stops at
+    // the largest int rather than wrapping.
+    long long total = 0;
     for (const auto& item : items) {
         if (const auto* p = std::get_if<PresentationItem>(&item)) {
-            total += p->slide_count;
+            total += p->merged_slide_count();
         } else {
             total += 1;
         }
     }
-    return total;
+    return static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
 }
 
 int presentation_count(const std::vector<ItemType>& items) {

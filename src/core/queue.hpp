@@ -16,7 +16,8 @@ std::size_t insert_at(std::vector<ItemType>& items, int position, ItemType item)
 // Sets every item's order to its position.
 void renumber(std::vector<ItemType>& items);
 
-// The slide counts the presentation items carry, plus one per divider.
+// The slides the presentation items bring (their chosen slides, else the counts they carry), plus one
+// per divider.
 int total_slides(const std::vector<ItemType>& items);
 int presentation_count(const std::vector<ItemType>& items);
 int divider_count(const std::vector<ItemType>& items);
