@@ -6,6 +6,7 @@
 #include "core/log.hpp"
 #include "core/merger_core.hpp"
 #include "core/paths.hpp"
+#include "core/slide_selection.hpp"
 #include "ooxml/document.hpp"
 #include "ooxml/source_presentation.hpp"
 #include "ooxml/source_slide.hpp"
@@ -18,6 +19,16 @@ void log_carry_report(const ooxml::CarryReport& report) {
     for (const auto& failure : report.image_failures) log::warning("Nie można skopiować image relationship: " + failure);
     for (const auto& warning : report.warnings) log::warning("Pominięto odwołanie kształtu: " + warning);
     for (const auto& text : report.left_out) log::warning(text);
+}
+
+// A deck's sections as they fall on its chosen slides, each beginning at its place among them.
+std::vector<ooxml::SourceSection> sections_on_chosen(const std::vector<ooxml::SourceSection>& own,
+                                                     const std::vector<std::size_t>& chosen) {
+    std::vector<std::size_t> starts;
+    for (const auto& section : own) starts.push_back(section.first_slide);
+    std::vector<ooxml::SourceSection> out;
+    for (const SectionRun& run : section_runs(starts, chosen)) out.push_back({own[run.section].name, run.from});
+    return out;
 }
 
 // Pieces of a slide beyond its shapes (notes, animations, background) that had to be left out.
@@ -87,22 +98,28 @@ std::unique_ptr<ooxml::SourcePresentation> Merger::_get_first_presentation() con
 void Merger::_merge_presentation(ooxml::Document& target, const PresentationItem& item) {
     auto source = open_presentation(item.path);
     const std::size_t count = source->slide_count();
-    log::info("Kopiuję " + std::to_string(count) + " slajdów z " + item.filename);
-    target.begin_source(*source);
+    // A selection past the deck's end fails here, before any of its slides is copied.
+    const std::vector<std::size_t> chosen =
+        item.slide_numbers ? item.slide_numbers->positions(count, item.filename) : std::vector<std::size_t>();
+    const std::size_t copies = item.slide_numbers ? chosen.size() : count;
+    log::info("Kopiuję " + std::to_string(copies) + " slajdów z " + item.filename);
+    target.begin_source(*source, item.slide_numbers ? &chosen : nullptr);
     keeping_source_ = item.keep_source_formatting.value_or(keep_source_formatting);
     // The presentation's sections: its own, or one named after its file; the first takes in the
-    // dividers before it.
+    // dividers before it. Each begins at a place among the slides copied.
     std::vector<ooxml::SourceSection> own;
     std::size_t next_section = 0;
     if (sections) {
         own = source->sections();
+        if (item.slide_numbers && !own.empty()) own = sections_on_chosen(own, chosen);
         if (own.empty()) own.push_back({paths::text(item.path.stem()), 0});
         target.start_section(own[0].name, pending_section_start_.value_or(target.slide_count()));
         pending_section_start_.reset();
         next_section = 1;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        for (; next_section < own.size() && own[next_section].first_slide <= i; ++next_section)
+    for (std::size_t k = 0; k < copies; ++k) {
+        const std::size_t i = item.slide_numbers ? chosen[k] : k;
+        for (; next_section < own.size() && own[next_section].first_slide <= k; ++next_section)
             target.start_section(own[next_section].name, target.slide_count());
         const std::size_t before = target.slide_count();
         std::unique_ptr<ooxml::SourceSlide> slide;
@@ -127,7 +144,7 @@ void Merger::_merge_presentation(ooxml::Document& target, const PresentationItem
         }
     }
     for (; next_section < own.size(); ++next_section) target.start_section(own[next_section].name, target.slide_count());
-    log::info("Skopiowano " + std::to_string(count) + " slajdów z " + item.filename);
+    log::info("Skopiowano " + std::to_string(copies) + " slajdów z " + item.filename);
 }
 
 void Merger::_clone_slide_with_relations(ooxml::SourcePresentation& source_prs, const ooxml::SourceSlide& source_slide,

@@ -252,14 +252,16 @@ void Document::remove_last_slide() {
     impl_->slides.pop_back();
 }
 
-void Document::begin_source(SourcePresentation& source) { impl_->begin_source(source); }
+void Document::begin_source(SourcePresentation& source, const std::vector<std::size_t>* chosen) {
+    impl_->begin_source(source, chosen);
+}
 
 void Document::write_to(const std::filesystem::path& output) {
     if (!impl_->output) impl_->planned_output = output;
     impl_->zip();
 }
 
-void Document::Impl::begin_source(SourcePresentation& source) {
+void Document::Impl::begin_source(SourcePresentation& source, const std::vector<std::size_t>* chosen) {
     // The deck before is done with: its parts are in the output, so its package is let go (and its
     // file closed once the caller lets go of it too); only its small per-deck records stay.
     if (current) {
@@ -273,9 +275,16 @@ void Document::Impl::begin_source(SourcePresentation& source) {
     std::set<std::string>().swap(slide_parts);
     auto copy = std::make_unique<SourceCopy>();
     copy->package = source.impl().package;
-    for (const auto& slide : source.impl().slides)
+    // A slide chosen twice keeps the name for its first copy, which links to it then reach.
+    const auto reserve = [&](const PartName& slide) {
         if (!copy->slide_names.count(slide.key()))
             copy->slide_names.emplace(slide.key(), allocate_name("/ppt/slides/", "slide", "xml"));
+    };
+    if (chosen) {
+        for (std::size_t i : *chosen) reserve(source.impl().slides.at(i));
+    } else {
+        for (const auto& slide : source.impl().slides) reserve(slide);
+    }
     sources.push_back(std::move(copy));
     current = sources.back().get();
 }

@@ -107,9 +107,10 @@ public:
     // Removes the last slide appended while it is still being built (a copy that failed half-way).
     void remove_last_slide();
 
-    // Prepares copying from `source`: reserves a part name for each of its slides. The source begun
-    // before is let go.
-    void begin_source(SourcePresentation& source);
+    // Prepares copying from `source`: reserves a part name for each of its slides, or with `chosen`
+    // for the slides at those positions only, so that links to the others are dropped. The source
+    // begun before is let go.
+    void begin_source(SourcePresentation& source, const std::vector<std::size_t>* chosen = nullptr);
 
     // Defines on `target` every relationship that the shapes copied from `source` refer to,
     // copying the parts they lead to (with the parts those relate to in turn).

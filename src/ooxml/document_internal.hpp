@@ -108,7 +108,7 @@ struct Document::Impl {
     void finish_open_slide();
     Slide& new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids);
     PartName copy_part(SourceCopy& src, const PartName& part);
-    void begin_source(SourcePresentation& source);
+    void begin_source(SourcePresentation& source, const std::vector<std::size_t>* chosen = nullptr);
     // The copying state of `source`'s deck, begun when the deck is new.
     SourceCopy& copying_from(SourcePresentation& source);
     // Defines on part `to` the relationship `rel` of the source part `from`, copying what it leads to.
