@@ -1,7 +1,10 @@
 #include "core/com_sections.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+
+#include "core/slide_selection.hpp"
 
 namespace core::com_sections {
 
@@ -20,6 +23,15 @@ std::vector<Own> read(automation::Object& source) {
         own.push_back(std::move(section));
     }
     return own;
+}
+
+std::vector<Own> on_chosen(const std::vector<Own>& own, const std::vector<std::size_t>& chosen) {
+    std::vector<std::size_t> starts;
+    for (const Own& section : own) starts.push_back(static_cast<std::size_t>(std::max(section.offset, 0)));
+    std::vector<Own> out;
+    for (const SectionRun& run : section_runs(starts, chosen))
+        out.push_back({own[run.section].name, static_cast<int>(run.from)});
+    return out;
 }
 
 void plan(std::vector<Mark>& marks, const std::vector<Own>& own, const std::string& file_name, int first, int start) {

@@ -2,6 +2,7 @@
 // Sections of the presentation PowerPoint builds: read from the source decks through their
 // SectionProperties, placed where their slides land in the merged deck, and created once every slide
 // is in (an empty section at the end of a deck needs the slide that follows it).
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct Mark {
 
 // The deck's own sections in order, empty ones included; none when it has no sections.
 std::vector<Own> read(automation::Object& source);
+
+// The deck's sections as they fall on its chosen slides (positions from 0, in the order inserted):
+// each offset is then a place among the inserted slides; sections without a chosen slide are left out.
+std::vector<Own> on_chosen(const std::vector<Own>& own, const std::vector<std::size_t>& chosen);
 
 // Marks for a deck whose slides begin at `start` in the merged deck: its own sections, or one section
 // named `file_name` when it has none. The first of them begins at `first`, which may lie before `start`

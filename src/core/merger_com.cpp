@@ -1,5 +1,6 @@
 #include "core/merger_com.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -75,6 +76,20 @@ std::filesystem::path temporary_beside(const std::filesystem::path& output) {
     std::snprintf(suffix, sizeof suffix, "%08x%08x", high, low);
     const std::string name = ".~" + paths::text(output.stem()) + "." + suffix + ".pptx";
     return output.parent_path() / paths::from_utf8(name);
+}
+
+// The positions (from 0) of the chosen slides of a source of `count` slides; none without a choice.
+// A choice past the source's last slide fails here, before any slide is inserted.
+std::vector<std::size_t> chosen_positions(const SlideSelection* chosen, std::int64_t count, const std::string& source_path) {
+    if (!chosen) return {};
+    return chosen->positions(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)),
+                             paths::name(paths::from_utf8(source_path)));
+}
+
+// The source's own sections, as they fall on its chosen slides when there is a choice.
+std::vector<com_sections::Own> sections_of(automation::Object& source, const std::vector<std::size_t>* positions) {
+    std::vector<com_sections::Own> own = com_sections::read(source);
+    return positions ? com_sections::on_chosen(own, *positions) : own;
 }
 
 }  // namespace
@@ -172,9 +187,11 @@ void MergerCOM::merge(const std::filesystem::path& output_path, const ProgressCa
                     const int start = slide_index;
                     std::vector<com_sections::Own> own;
                     auto* own_sections = sections ? &own : nullptr;
-                    slide_index = presentation->keep_source_formatting.value_or(keep_source_formatting)
-                                      ? _merge_presentation_keeping_design(*target, path, slide_index, own_sections)
-                                      : _merge_presentation_com(*target, path, slide_index, own_sections);
+                    const SlideSelection* chosen = presentation->slide_numbers ? &*presentation->slide_numbers : nullptr;
+                    slide_index =
+                        presentation->keep_source_formatting.value_or(keep_source_formatting)
+                            ? _merge_presentation_keeping_design(*target, path, slide_index, own_sections, chosen)
+                            : _merge_presentation_com(*target, path, slide_index, own_sections, chosen);
                     // The deck's own sections, or one named after its file; the dividers before it join
                     // its first section.
                     if (sections && slide_index > first)
@@ -243,23 +260,37 @@ void MergerCOM::merge(const std::filesystem::path& output_path, const ProgressCa
 }
 
 int MergerCOM::_merge_presentation_com(automation::Object& target_pres, const std::string& source_path,
-                                       int start_index, std::vector<com_sections::Own>* own_sections) {
+                                       int start_index, std::vector<com_sections::Own>* own_sections,
+                                       const SlideSelection* chosen) {
     return keeping_automation_text([&] {
         std::int64_t count = 0;
         with_open_presentation(application(), source_path, [&](automation::Object& source) {
             count = automation::get_path(source, "Slides.Count").as_int();
-            if (own_sections) *own_sections = com_sections::read(source);
+            const std::vector<std::size_t> positions = chosen_positions(chosen, count, source_path);
+            if (chosen) count = static_cast<std::int64_t>(positions.size());
+            if (own_sections) *own_sections = sections_of(source, chosen ? &positions : nullptr);
         });
         log::info("Kopiuję " + std::to_string(count) + " slajdów z " + source_path);
+        const ObjectPtr slides = automation::get_object(target_pres, "Slides");
         // InsertFromFile counts the slides it inserts after, so the new ones start at start_index.
-        automation::get_object(target_pres, "Slides")->call("InsertFromFile", {source_path, start_index - 1});
+        if (!chosen) {
+            slides->call("InsertFromFile", {source_path, start_index - 1});
+        } else {
+            // One call per run of consecutive slides, each after the slides the ones before inserted.
+            int after = start_index - 1;
+            for (const SlideSelection::Run& run : chosen->runs()) {
+                slides->call("InsertFromFile", {source_path, after, run.first, run.last});
+                after += run.last - run.first + 1;
+            }
+        }
         log::info("Skopiowano " + std::to_string(count) + " slajdów");
         return start_index + static_cast<int>(count);
     });
 }
 
 int MergerCOM::_merge_presentation_keeping_design(automation::Object& target_pres, const std::string& source_path,
-                                                  int start_index, std::vector<com_sections::Own>* own_sections) {
+                                                  int start_index, std::vector<com_sections::Own>* own_sections,
+                                                  const SlideSelection* chosen) {
     return keeping_automation_text([&] {
         // Read-only: the source is only copied from, and a file open elsewhere still opens.
         const ObjectPtr source = automation::get_object(application(), "Presentations")
@@ -269,11 +300,15 @@ int MergerCOM::_merge_presentation_keeping_design(automation::Object& target_pre
         try {
             const ObjectPtr source_slides = automation::get_object(*source, "Slides");
             count = source_slides->get("Count").as_int();
-            if (own_sections) *own_sections = com_sections::read(*source);
+            const std::vector<std::size_t> positions = chosen_positions(chosen, count, source_path);
+            if (chosen) count = static_cast<std::int64_t>(positions.size());
+            if (own_sections) *own_sections = sections_of(*source, chosen ? &positions : nullptr);
             log::info("Kopiuję " + std::to_string(count) + " slajdów z " + source_path + " z formatowaniem źródłowym");
             const ObjectPtr target_slides = automation::get_object(target_pres, "Slides");
             for (std::int64_t i = 1; i <= count; ++i) {
-                const ObjectPtr slide = source_slides->call("Item", {i}).as_object();
+                const std::int64_t number =
+                    chosen ? static_cast<std::int64_t>(positions[static_cast<std::size_t>(i - 1)]) + 1 : i;
+                const ObjectPtr slide = source_slides->call("Item", {number}).as_object();
                 slide->call("Copy");
                 const ObjectPtr pasted =
                     target_slides->call("Paste", {start_index + i - 1}).as_object()->call("Item", {1}).as_object();

@@ -48,14 +48,18 @@ public:
     // automation layer arrive as Failure errors carrying their own text unchanged.
     void merge(const std::filesystem::path& output_path, const ProgressCallback& progress_callback = {});
 
-    // Inserts every slide of `source_path` so that they start at `start_index` (from 1); returns the
-    // index after them. With `own_sections`, the source's sections are read into it on the way.
+    // Inserts every slide of `source_path`, or with `chosen` those slides in that order, so that they
+    // start at `start_index` (from 1); returns the index after them. With `own_sections`, the source's
+    // sections are read into it on the way, as they fall on the inserted slides. A selection past the
+    // source's last slide fails (InvalidValue) before anything is inserted.
     int _merge_presentation_com(automation::Object& target_pres, const std::string& source_path, int start_index,
-                                std::vector<com_sections::Own>* own_sections = nullptr);
+                                std::vector<com_sections::Own>* own_sections = nullptr,
+                                const SlideSelection* chosen = nullptr);
     // The same keeping the source's formatting: each slide copied and pasted, then given its source
     // slide's design, colour scheme and background setting.
     int _merge_presentation_keeping_design(automation::Object& target_pres, const std::string& source_path,
-                                           int start_index, std::vector<com_sections::Own>* own_sections = nullptr);
+                                           int start_index, std::vector<com_sections::Own>* own_sections = nullptr,
+                                           const SlideSelection* chosen = nullptr);
     // Adds the divider's slide at `index`; returns index + 1.
     int _add_divider_com(automation::Object& target_pres, const Divider& divider, int index);
 
