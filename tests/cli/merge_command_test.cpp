@@ -260,6 +260,44 @@ TEST(MergeCommandTest, TotalSlidesTrustsTheConfigurationAndSkipsUnknownTypes) {
     EXPECT_TRUE(fs::exists(output));
 }
 
+// "slideNumbers" through the program: the chosen slides are what total_slides counts; a bad list fails
+// while the items are built, one past the deck's end when the deck is opened, and neither leaves a file.
+TEST(MergeCommandTest, ChosenSlidesAreCountedAndBadChoicesLeaveNoOutput) {
+    MergeRun m;
+    const std::string a = clitest::json_escaped(m.deck("a.pptx", 3));
+    const auto entry = [&](const std::string& numbers) {
+        return R"({"items": [{"type": "presentation", "path": ")" + a + R"(", "slides": 3, "order": 0, "slideNumbers": )" +
+               numbers + R"(}, {"type": "divider", "dividerType": "empty", "order": 1}]})";
+    };
+    const auto r = m.run(entry(R"([3, "1-2", 3])"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "\"total_slides\": 5}\n")) << r.out;
+    EXPECT_EQ(testsupport::slide_count(m.output), 5);
+    fs::remove(m.output);
+
+    struct Case {
+        const char* numbers;
+        std::string error;  // escaped, as on standard output
+        bool progress;      // the merge had begun
+    };
+    const std::vector<Case> cases = {
+        {R"(["3-1"])", "Nieprawid\\u0142owe 'slideNumbers' prezentacji a.pptx: \\\"3-1\\\" (zakres biegnie wstecz)", false},
+        {"[1, 4]",
+         "B\\u0142\\u0105d podczas przetwarzania elementu 0: Nieprawid\\u0142owe 'slideNumbers' prezentacji a.pptx: 4 "
+         "(prezentacja ma 3 slajd\\u00f3w)",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        const auto failed = m.run(entry(c.numbers));
+        EXPECT_EQ(failed.exit_code, 1);
+        EXPECT_EQ(failed.out, std::string(c.progress ? "PROGRESS:0\n" : "") + "{\"success\": false, \"error\": \"" + c.error + "\"}\n");
+        EXPECT_TRUE(contains(failed.err, std::string("rodzaj błędu: ") + (c.progress ? "Failure" : "InvalidValue"))) << failed.err;
+        EXPECT_FALSE(fs::exists(m.output));
+        EXPECT_EQ(std::distance(fs::directory_iterator(m.dir.path()), fs::directory_iterator()), 2) << "a temporary file was left";
+    }
+}
+
 TEST(MergeCommandTest, ProgressLinesStayBeforeTheErrorOfAFailingItem) {
     MergeRun m;
     const std::string good = m.deck("dobra.pptx", 1);
