@@ -163,6 +163,8 @@ struct Stop {
     When when;
 };
 
+void PrintTo(const Stop& s, std::ostream* os) { *os << s.name; }
+
 class StoppedMergeTest : public testing::TestWithParam<Stop> {};
 
 TEST_P(StoppedMergeTest, OldOutputSurvives) {
