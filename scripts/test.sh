@@ -7,7 +7,42 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-step() { printf '\n==> %s\n' "$*"; }
+# Each step's time is printed when it ends, and all of them once more at the end (or where a step
+# failed). Beside the wall-clock time, the processor time of the step's programs: on a machine that
+# other work shares, the wall-clock time says little, and processor time / cores is what the step
+# needs of an idle one.
+timings=()
+current=""
+current_start=$SECONDS
+current_cpu=0
+ticks=$(getconf CLK_TCK)
+cpu_seconds() { awk -v t="$ticks" '{ printf "%d", ($16 + $17) / t }' "/proc/$$/stat"; }
+minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
+end_step() {
+  [ -n "$current" ] || return 0
+  local took=$((SECONDS - current_start)) cpu=$(($(cpu_seconds) - current_cpu)) line
+  line="$(minutes $took) (processor $(minutes $cpu))  $current"
+  timings+=("$line")
+  printf '==> %s\n' "$line"
+  current=""
+}
+step() {
+  end_step
+  current=$*
+  current_start=$SECONDS
+  current_cpu=$(cpu_seconds)
+  printf '\n==> %s\n' "$*"
+}
+summary() {
+  local status=$?
+  end_step
+  [ ${#timings[@]} -gt 0 ] || return 0
+  printf '\nTime per step (wall clock, then processor time of all cores):\n'
+  printf '  %s\n' "${timings[@]}"
+  printf '  %s (processor %s)  in all%s\n' "$(minutes $SECONDS)" "$(minutes "$(cpu_seconds)")" \
+    "$([ $status -eq 0 ] || echo ', stopped by a failure')"
+}
+trap summary EXIT
 
 step "Build packages"
 bash scripts/install_deps.sh
@@ -38,4 +73,5 @@ if [[ -f scripts/fuzz.sh ]]; then
   bash scripts/fuzz.sh
 fi
 
-step "All checks passed"
+end_step
+printf '\n==> All checks passed\n'

@@ -1,5 +1,7 @@
 // The file-level merge: every slide of every queued presentation is cloned onto a new slide of a
 // document built from the built-in template; dividers become slides of their own.
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "core/error.hpp"
@@ -8,6 +10,8 @@
 #include "core/paths.hpp"
 #include "core/slide_selection.hpp"
 #include "ooxml/document.hpp"
+#include "ooxml/output_guard.hpp"
+#include "ooxml/platform/platform.hpp"
 #include "ooxml/source_presentation.hpp"
 #include "ooxml/source_slide.hpp"
 
@@ -37,6 +41,30 @@ void log_slide_report(const ooxml::CarryReport& report) {
     for (const auto& warning : report.warnings) log::warning(warning);
 }
 
+// The merged file is written as a hidden temporary file beside the output and renamed over it at the
+// end; the package writer keeps a failure to make that file until the save. One made and removed here
+// tests the same condition before any item is copied, and words the failure as the save would.
+void check_output_folder(const std::filesystem::path& output) {
+    std::filesystem::path folder = output.parent_path();
+    if (folder.empty()) folder = ".";
+    std::filesystem::path stem = folder / ".";
+    stem += output.filename();
+    stem += ".tmp-";
+    ooxml::platform::FileError error;
+    ooxml::platform::TempFile probe = ooxml::platform::create_temp(stem, output, error);
+    if (probe.stream) {
+        // A Ctrl+C meanwhile removes it like the real one.
+        ooxml::set_pending_output(&probe.path);
+        std::fclose(probe.stream);
+        ooxml::platform::remove_file(probe.path);
+        ooxml::set_pending_output(nullptr);
+        return;
+    }
+    const std::string text = "Nie można utworzyć pliku tymczasowego w " + paths::text(folder) + ": " + error.text;
+    log::error("Błąd podczas zapisywania: " + text);
+    throw Error(ErrorKind::Failure, "Nie można zapisać prezentacji: " + text);
+}
+
 }  // namespace
 
 void Merger::merge(const std::filesystem::path& output_path, const ProgressCallback& progress_callback) {
@@ -44,6 +72,7 @@ void Merger::merge(const std::filesystem::path& output_path, const ProgressCallb
         throw Error(ErrorKind::InvalidValue, "Brak prezentacji do scalenia. Dodaj przynajmniej jedną prezentację.");
     const int n = static_cast<int>(items.size());
     log::info("Rozpoczynam scalanie " + std::to_string(n) + " elementów do " + paths::text(output_path));
+    if (!output_path.empty()) check_output_folder(output_path);
 
     std::unique_ptr<ooxml::Document> merged;
     try {

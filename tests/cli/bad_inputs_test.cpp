@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,8 @@ struct BadDeck {
     // Merged keeping source formatting.
     bool keep_source = false;
 };
+
+void PrintTo(const BadDeck& c, std::ostream* os) { *os << c.name; }
 
 bool holds_one_of(const std::string& text, const std::vector<std::string>& pieces) {
     for (const auto& p : pieces)
@@ -833,6 +836,8 @@ struct BadConfig {
     bool prefix = false;
 };
 
+void PrintTo(const BadConfig& c, std::ostream* os) { *os << c.name; }
+
 std::string entries_json(const Scene& s, const std::string& extra) {
     return R"({"items": [{"type": "presentation", "path": ")" + clitest::json_escaped(s.good.string()) +
            R"(", "slides": 1, "order": 0})" + extra + "]}";
@@ -931,10 +936,12 @@ TEST(UnreadableFileTest, RefusedAsAccessDeniedByEveryCommand) {
     const testsupport::ReadBlock block(s.bad);
 
     hostile::Bounds bounds;
+    TempDir stage;
     if (testsupport::running_as_root()) {
         // Root reads anything: the program runs as nobody, who reaches the folder but not the file
         // and may write the output beside it.
         bounds.uid = 65534;
+        bounds.program = hostile::stage_program_for_others(stage.path()).string();
         fs::permissions(s.dir.path(), fs::perms::all);
         for (const auto& f : {s.good, s.config, s.output}) fs::permissions(f, fs::perms::all);
     } else if (ooxml::platform::readable(s.bad)) {
@@ -942,9 +949,15 @@ TEST(UnreadableFileTest, RefusedAsAccessDeniedByEveryCommand) {
     }
     const hostile::Snapshot before = hostile::snapshot(s.dir.path());
 
-    const Result validate = run_bounded({"validate", s.bad.string()}, bounds);
-    if (validate.exit_code == hostile::kCannotSwitchUser)
-        GTEST_SKIP() << "running as root but cannot switch to uid 65534: " << validate.err;
+    std::optional<Result> first;
+    try {
+        first = run_bounded({"validate", s.bad.string()}, bounds);
+    } catch (const testsupport::NotStarted& e) {
+        if (!bounds.uid) throw;
+        GTEST_SKIP() << "the program cannot run as uid 65534 here (is a folder above " << stage.path()
+                     << " closed to others?): " << e.what();
+    }
+    const Result& validate = *first;
     ASSERT_TRUE(hostile::ended_cleanly(validate));
     EXPECT_EQ(validate.exit_code, 0);
     const Dict v = hostile::one_json_object(validate.out, false);

@@ -59,10 +59,24 @@ struct Bounds {
     std::optional<unsigned> uid;  // run as this user (and its group), needs root (POSIX only)
     // Largest file the child may write, to make a write fail as on a full disk (POSIX only).
     std::optional<std::uint64_t> file_size;
+    std::string program = testsupport::merger_binary();  // another user runs a staged copy
 };
 
 using Result = testsupport::BoundedResult;
-using testsupport::kCannotSwitchUser;
+
+// A copy of the program in `folder`, made enterable by everyone, for a run as another user: the
+// build's own lies wherever the project was cloned, often in a folder closed to others (root's home,
+// or one that mktemp -d made). Whether that user can reach `folder` itself depends on the folders
+// above it; a run that cannot start throws testsupport::NotStarted.
+inline fs::path stage_program_for_others(const fs::path& folder) {
+    const fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder, open_to_all);
+    const fs::path copy = folder / fs::path(testsupport::merger_binary()).filename();
+    fs::copy_file(testsupport::merger_binary(), copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, open_to_all);
+    return copy;
+}
 
 // Runs the built program with `args` under `bounds`. `watch`, when given, is called with the child's
 // process id and standard output so far each time more output arrives (to stop the child at a given point).
@@ -73,7 +87,7 @@ inline Result run_bounded(const std::vector<std::string>& args, const Bounds& bo
     limits.time = bounds.time;
     limits.uid = bounds.uid;
     limits.file_size = bounds.file_size;
-    return testsupport::run_bounded(testsupport::merger_binary(), args, limits, watch);
+    return testsupport::run_bounded(bounds.program, args, limits, watch);
 }
 
 // The program ended by itself, in time, without a signal.
@@ -84,7 +98,8 @@ inline testing::AssertionResult ended_cleanly(const Result& r) {
 }
 
 // The lines of standard output: PROGRESS lines, then exactly one JSON object (after "SUCCESS:" when
-// `success_prefix`), which is returned parsed. Fails the current test when the shape is wrong.
+// `success_prefix`), which is returned parsed. Fails the current test when the shape is wrong, and
+// then returns an empty object, so that the checks after it fail on their own values.
 inline core::Dict one_json_object(const std::string& out, bool allow_progress) {
     std::vector<std::string> lines;
     std::size_t at = 0;
@@ -92,31 +107,31 @@ inline core::Dict one_json_object(const std::string& out, bool allow_progress) {
         std::size_t end = out.find('\n', at);
         if (end == std::string::npos) {
             ADD_FAILURE() << "no final line break: " << out;
-            return core::Dict();
+            return core::Dict::object();
         }
         lines.push_back(out.substr(at, end - at));
         at = end + 1;
     }
     if (lines.empty()) {
         ADD_FAILURE() << "nothing on standard output";
-        return core::Dict();
+        return core::Dict::object();
     }
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (!allow_progress || lines[i].rfind("PROGRESS:", 0) != 0) {
             ADD_FAILURE() << "unexpected line before the result: " << lines[i] << "\nin: " << out;
-            return core::Dict();
+            return core::Dict::object();
         }
     }
     std::string last = lines.back();
     if (last.rfind("SUCCESS:", 0) == 0) last = last.substr(8);
     try {
         core::Dict d = core::Dict::parse(last);
-        if (!d.is_object()) ADD_FAILURE() << "not an object: " << last;
-        return d;
+        if (d.is_object()) return d;
+        ADD_FAILURE() << "not an object: " << last;
     } catch (const std::exception& e) {
         ADD_FAILURE() << "not JSON: " << last << " (" << e.what() << ")";
-        return core::Dict();
     }
+    return core::Dict::object();
 }
 
 inline std::string text_of(const core::Dict& d, const char* key) {

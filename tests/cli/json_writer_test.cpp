@@ -18,6 +18,8 @@ struct StringCase {
     const char* expected;
 };
 
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
+
 class JsonStringTest : public testing::TestWithParam<StringCase> {};
 
 TEST_P(JsonStringTest, WritesPureAsciiEscapes) {
@@ -51,6 +53,8 @@ struct RealCase {
     double value;
     const char* expected;  // what Python's repr() writes
 };
+
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 class JsonRealTest : public testing::TestWithParam<RealCase> {};
 

@@ -371,7 +371,7 @@ TEST(MergeCommandTest, ProgressOfLongQueuesIsTruncatedAfterTheDivision) {
     }
 }
 
-TEST(MergeCommandTest, OutputIntoAMissingFolderFailsAfterTheItems) {
+TEST(MergeCommandTest, OutputIntoAMissingFolderFailsBeforeTheFirstItem) {
     MergeRun m;
     const std::string a = m.deck("a.pptx");
     const auto missing = m.dir / "brak" / "out.pptx";
@@ -379,7 +379,7 @@ TEST(MergeCommandTest, OutputIntoAMissingFolderFailsAfterTheItems) {
                                           R"(", "slides": 1, "order": 0}]})");
     const auto r = run_merger({"merge", m.config.string(), missing.string()});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_TRUE(starts_with(r.out, "PROGRESS:0\n{\"success\": false, \"error\": \"Nie mo\\u017cna zapisa\\u0107 prezentacji: ")) << r.out;
+    EXPECT_TRUE(starts_with(r.out, "{\"success\": false, \"error\": \"Nie mo\\u017cna zapisa\\u0107 prezentacji: ")) << r.out;
     EXPECT_FALSE(fs::exists(m.dir / "brak"));
 }
 

@@ -121,10 +121,15 @@ TEST(NothingLostTest, OutputInAFolderThatDoesNotExist) {
     m.deck("a.pptx");
     m.write_config();
     const hostile::Snapshot before = hostile::snapshot(m.dir.path());
-    const Result r = run_bounded({"merge", m.config.string(), (m.dir / "brak" / "wynik.pptx").string()});
+    const auto folder = m.dir / "brak";
+    const Result r = run_bounded({"merge", m.config.string(), (folder / "wynik.pptx").string()});
     ASSERT_TRUE(hostile::ended_cleanly(r));
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(hostile::text_of(hostile::one_json_object(r.out, true), "error").rfind("Nie można zapisać prezentacji: ", 0), 0u);
+    // Found before the first item, with the error the save would give: no progress, nothing copied.
+    const std::string error = hostile::text_of(hostile::one_json_object(r.out, false), "error");
+    EXPECT_EQ(error.rfind("Nie można zapisać prezentacji: Nie można utworzyć pliku tymczasowego w " + folder.string() + ": ", 0), 0u)
+        << error;
+    EXPECT_EQ(r.err.find("Kopiuję"), std::string::npos) << r.err;
     EXPECT_TRUE(hostile::unchanged_but(before, hostile::snapshot(m.dir.path())));
 }
 
@@ -162,6 +167,8 @@ struct Stop {
     testsupport::Stop how;
     When when;
 };
+
+void PrintTo(const Stop& s, std::ostream* os) { *os << s.name; }
 
 class StoppedMergeTest : public testing::TestWithParam<Stop> {};
 

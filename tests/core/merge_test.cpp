@@ -439,10 +439,14 @@ TEST(Merge, AFailedSaveLeavesTheOldOutputAndNoTemporaryFile) {
     core::Merger merger;
     merger.items.push_back(item(dir / "a.pptx"));
     LogCapture log;
-    // Into a folder that does not exist.
-    auto error = coretest::error_of([&] { merger.merge(dir / "missing" / "out.pptx"); });
+    // Into a folder that does not exist: refused before the first item.
+    int progress_calls = 0;
+    auto error = coretest::error_of(
+        [&] { merger.merge(dir / "missing" / "out.pptx", [&](int, int, const std::string&) { ++progress_calls; }); });
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text.rfind("Nie można zapisać prezentacji: ", 0), 0u) << error->text;
+    EXPECT_EQ(error->kind, core::kind_name(core::ErrorKind::Failure));
+    EXPECT_EQ(error->text.rfind("Nie można zapisać prezentacji: Nie można utworzyć pliku tymczasowego w ", 0), 0u) << error->text;
+    EXPECT_EQ(progress_calls, 0);
     // Over a folder: the rename fails after the temporary file was written, and that file goes.
     std::filesystem::create_directory(dir / "taken.pptx");
     testsupport::write_file(dir / "taken.pptx" / "keep", "x");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ inline constexpr const char* kLineEnd = "\r\n";
 inline constexpr const char* kLineEnd = "\n";
 #endif
 
+// Thrown by the functions below when the program never ran: it could not be executed (missing, not
+// executable, or behind a folder its user may not enter), or the child could not take the identity
+// it was to run as. The text names the program (and the user) and gives the system's reason.
+class NotStarted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Runs `program` with `args` (without argv[0]), standard input from the null device, standard output
 // and standard error captured separately. `while_running`, when given, is called with the child's
 // process id before its output is read.
@@ -64,9 +73,6 @@ inline constexpr bool kCanCapFileSize = false;
 #else
 inline constexpr bool kCanCapFileSize = true;
 #endif
-
-// Exit status of the child when it could not take the other user's identity.
-inline constexpr int kCannotSwitchUser = 125;
 
 // Runs `program` with `args` within `limits`. `watch`, when given, is called with the child's process
 // id and its standard output so far each time more output arrives (to stop the child at a given point).

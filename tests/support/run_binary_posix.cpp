@@ -62,6 +62,12 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
 }
 
+// What a child that could not start tells its parent before it exits.
+struct StartFault {
+    enum Stage : int { SwitchUser = 1, Exec = 2 } stage;
+    int code;  // errno
+};
+
 }  // namespace
 
 ProcessResult run_program(const std::string& program, const std::vector<std::string>& args,
@@ -97,10 +103,8 @@ ProcessResult run_program(const std::string& program, const std::vector<std::str
     const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (rc != 0) {
-        errno = rc;
-        fail("posix_spawn");
-    }
+    // glibc's posix_spawn reports a failed exec here too, so a program that never ran is told apart.
+    if (rc != 0) throw NotStarted("cannot start " + program + ": " + std::strerror(rc));
     out_pipe.close_end(1);
     err_pipe.close_end(1);
 
@@ -136,12 +140,20 @@ BoundedResult run_bounded(const std::string& program, const std::vector<std::str
     for (auto& a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    int out_pipe[2], err_pipe[2];
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    // The child reports a failure to start on `start_pipe` as a StartFault; a successful exec closes
+    // the pipe without a word (close-on-exec).
+    int out_pipe[2], err_pipe[2], start_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 || ::pipe2(start_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2");
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
+        const auto give_up = [&](StartFault::Stage stage) {
+            const StartFault fault{stage, errno};
+            [[maybe_unused]] auto n = ::write(start_pipe[1], &fault, sizeof fault);
+            ::_exit(127);
+        };
         // Only async-signal-safe calls from here to exec.
         int in = ::open("/dev/null", O_RDONLY);
         if (in >= 0) ::dup2(in, STDIN_FILENO);
@@ -166,17 +178,31 @@ BoundedResult run_bounded(const std::string& program, const std::vector<std::str
         if (limits.uid) {
             const uid_t uid = static_cast<uid_t>(*limits.uid);
             const gid_t gid = static_cast<gid_t>(*limits.uid);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
-                static const char text[] = "cannot switch user\n";
-                [[maybe_unused]] auto n = ::write(STDERR_FILENO, text, sizeof text - 1);
-                ::_exit(kCannotSwitchUser);
-            }
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                give_up(StartFault::SwitchUser);
         }
         ::execv(argv[0], argv.data());
-        ::_exit(127);
+        give_up(StartFault::Exec);
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    ::close(start_pipe[1]);
+    StartFault fault{};
+    ssize_t got;
+    while ((got = ::read(start_pipe[0], &fault, sizeof fault)) < 0 && errno == EINTR) {
+    }
+    ::close(start_pipe[0]);
+    if (got == static_cast<ssize_t>(sizeof fault)) {
+        ::close(out_pipe[0]);
+        ::close(err_pipe[0]);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        const std::string who = limits.uid ? " as uid " + std::to_string(*limits.uid) : "";
+        if (fault.stage == StartFault::SwitchUser)
+            throw NotStarted("cannot switch to uid " + std::to_string(*limits.uid) + " to run " + program + ": " +
+                             std::strerror(fault.code));
+        throw NotStarted("cannot start " + program + who + ": " + std::strerror(fault.code));
+    }
 
     BoundedResult result;
     const bool limited = limits.time.count() > 0;

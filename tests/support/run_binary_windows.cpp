@@ -119,7 +119,7 @@ BoundedResult run(const std::string& program, const std::vector<std::string>& ar
     // A console of its own (without a window), so that a Ctrl+C can be sent to it (stop_process).
     if (!CreateProcessW(widen(program).c_str(), command.data(), nullptr, nullptr, TRUE,
                         CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
-        fail("CreateProcessW " + program);
+        throw NotStarted("cannot start " + program + ": Windows error " + std::to_string(GetLastError()));
     Handle process_handle{process.hProcess}, thread_handle{process.hThread};
     // Wine may not put a process in a job; the time limit holds all the same.
     if (job.h) AssignProcessToJobObject(job.h, process.hProcess);
