@@ -42,11 +42,14 @@ inline void open_and_validate(const std::filesystem::path& file) {
     }
 }
 
-// Merges a valid deck and the fuzzed one into `output` with the file-level engine. Returns whether
-// the merge succeeded (the output then exists). The output is the caller's to check and remove.
+// Merges a valid deck and the fuzzed one into `output` with the file-level engine, in the default
+// mode or keeping source formatting (the fuzzed deck's layouts, masters, themes, text defaults and
+// table styles are then read and digested too). Returns whether the merge succeeded (the output then
+// exists). The output is the caller's to check and remove.
 inline bool merge_with_valid(const std::filesystem::path& fuzzed, const std::filesystem::path& valid,
-                             const std::filesystem::path& output) {
+                             const std::filesystem::path& output, bool keep_source = false) {
     core::Merger merger;
+    merger.keep_source_formatting = keep_source;
     merger.items.emplace_back(core::PresentationItem(valid, 1, 0));
     merger.items.emplace_back(core::PresentationItem(fuzzed, 1, 1));
     try {
@@ -60,12 +63,15 @@ inline bool merge_with_valid(const std::filesystem::path& fuzzed, const std::fil
 // Whether a finding of the package checker about a merged file came with the fuzzed deck. Parts
 // other than slides (charts, diagrams, media, ...) are copied byte for byte, so a fault inside one
 // (broken XML, a reference to a relationship it lacks) is kept, not made. The merge answers for
-// everything it writes itself: slides, the presentation, content types and relationship parts.
+// everything it writes itself: slides, the presentation, content types and relationship parts, and
+// the masters, layouts and themes that keeping source formatting parses and writes anew.
 inline bool inherited_from_source(const std::string& finding) {
     const bool content_fault = finding.find(": xml-malformed: ") != std::string::npos ||
                                finding.find(": rel-ref-undefined: ") != std::string::npos;
-    const bool own_part = finding.rfind("/ppt/slides/", 0) == 0 || finding.rfind("/ppt/presentation.xml:", 0) == 0 ||
-                          finding.find(".rels: ") != std::string::npos || finding.rfind("/[Content_Types].xml:", 0) == 0;
+    bool own_part = finding.find(".rels: ") != std::string::npos;
+    for (const char* prefix : {"/ppt/slides/", "/ppt/presentation.xml:", "/[Content_Types].xml:", "/ppt/slideMasters/",
+                               "/ppt/slideLayouts/", "/ppt/theme/"})
+        own_part = own_part || finding.rfind(prefix, 0) == 0;
     return content_fault && !own_part;
 }
 

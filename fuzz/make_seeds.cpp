@@ -1,7 +1,13 @@
 // Writes the seed corpus of the fuzz targets: small decks built by the test fixtures, each showing
 // one feature the reader and the copier handle. Entries are stored, not deflated, so that the ZIP-aware
 // mutator can change their XML; one deflated deck keeps the inflating path covered.
-//   make_seeds <folder>
+// Given a folder of real decks too, each becomes a seed with its XML as it is (the layouts, masters,
+// themes and text defaults that keeping source formatting reads) and every other part cut to a few
+// bytes; stored when that fits the fuzzer's input size, else deflated, else left out.
+//   make_seeds <folder> [real-decks-folder]
+#include <zip.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -46,6 +52,42 @@ const std::string kShapes =
     "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId6\"/></a:graphicData></a:graphic>"
     "</p:graphicFrame>";
 
+// The largest input the fuzz script lets the fuzzer make (its -max_len).
+constexpr std::size_t kMaxSeedBytes = 65536;
+
+bool is_xml_entry(const std::string& name) {
+    for (const char* end : {".xml", ".rels", ".vml"})
+        if (name.size() >= std::string(end).size() && name.compare(name.size() - std::string(end).size(), std::string::npos, end) == 0)
+            return true;
+    return false;
+}
+
+// The entries of a real deck, media and embedded files cut down; empty when it cannot be read.
+std::vector<ZipEntry> real_deck_entries(const fs::path& deck) {
+    std::vector<ZipEntry> out;
+    int err = 0;
+    zip_t* za = zip_open(deck.string().c_str(), ZIP_RDONLY, &err);
+    if (!za) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name) continue;
+        ZipEntry e;
+        e.name = st.name;
+        if (!e.name.empty() && e.name.back() == '/') continue;
+        if (!is_xml_entry(e.name)) {
+            e.data = "cut " + std::to_string(st.size);
+        } else if (zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0)) {
+            e.data.resize(static_cast<std::size_t>(st.size));
+            const zip_int64_t got = zip_fread(f, e.data.data(), st.size);
+            zip_fclose(f);
+            if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) e.data.clear();
+        }
+        out.push_back(std::move(e));
+    }
+    zip_discard(za);
+    return out;
+}
+
 std::vector<ZipEntry> stored(std::vector<ZipEntry> entries) {
     for (auto& e : entries) e.store = true;
     return entries;
@@ -54,8 +96,8 @@ std::vector<ZipEntry> stored(std::vector<ZipEntry> entries) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds <folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds <folder> [real-decks-folder]\n");
         return 2;
     }
     const fs::path dir = argv[1];
@@ -124,6 +166,25 @@ int main(int argc, char** argv) {
         }
     }
     write("strict", strict);
+
+    if (argc == 3 && fs::is_directory(argv[2])) {
+        std::vector<fs::path> decks;
+        for (const auto& e : fs::directory_iterator(argv[2]))
+            if (e.path().extension() == ".pptx") decks.push_back(e.path());
+        std::sort(decks.begin(), decks.end());
+        for (const auto& deck : decks) {
+            auto entries = real_deck_entries(deck);
+            if (entries.empty()) continue;
+            const fs::path file = dir / ("real-" + deck.stem().string() + ".pptx");
+            testsupport::write_zip(file, stored(entries));
+            if (fs::file_size(file) > kMaxSeedBytes) testsupport::write_zip(file, entries);
+            if (fs::file_size(file) > kMaxSeedBytes) {
+                fs::remove(file);
+                continue;
+            }
+            ++written;
+        }
+    }
 
     std::printf("%d seed decks in %s\n", written, dir.c_str());
     return 0;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the package reader and the file-level merge with libFuzzer (clang, AddressSanitizer and
+# Fuzzes the package reader and the file-level merge (both modes) with libFuzzer (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer). Builds the targets in their own folder, writes the seed decks, replays
 # the kept crash inputs of fuzz/regressions/<target>/, then runs each target for FUZZ_SECONDS.
 # Prints each target's executions and any crash; exits non-zero when something crashed.
@@ -22,7 +22,9 @@ cmake --build "$build" -j "$jobs" --target fuzz_make_seeds $(for t in $targets; 
 work=$build/run
 seeds=$work/seeds
 rm -rf "$seeds"
-"$build/fuzz/fuzz_make_seeds" "$seeds"
+# Real decks join the generated seeds when the shared corpus is there (never copied into the repository).
+real=$root/../shared/corpus
+if [ -d "$real" ]; then "$build/fuzz/fuzz_make_seeds" "$seeds" "$real"; else "$build/fuzz/fuzz_make_seeds" "$seeds"; fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}

@@ -40,21 +40,24 @@ TEST(FuzzRegressionsTest, OpenAndValidate) {
     }
 }
 
-TEST(FuzzRegressionsTest, MergeWithAValidDeck) {
+TEST(FuzzRegressionsTest, MergeWithAValidDeckInBothModes) {
     QuietLog quiet;
     for (const auto& input : kept_inputs("merge")) {
-        SCOPED_TRACE(input.filename().string());
-        testsupport::TempDir dir;
-        testsupport::write_minimal_deck(dir / "valid.pptx");
-        fs::copy_file(input, dir / "fuzzed.pptx");
-        bool merged = false;
-        EXPECT_NO_THROW(merged = fuzzing::merge_with_valid(dir / "fuzzed.pptx", dir / "valid.pptx", dir / "output.pptx"));
-        if (!merged) {
-            EXPECT_FALSE(fs::exists(dir / "output.pptx"));
-            continue;
+        for (const bool keep_source : {false, true}) {
+            SCOPED_TRACE(input.filename().string() + (keep_source ? " keep-source" : " default"));
+            testsupport::TempDir dir;
+            testsupport::write_minimal_deck(dir / "valid.pptx");
+            fs::copy_file(input, dir / "fuzzed.pptx");
+            bool merged = false;
+            EXPECT_NO_THROW(merged = fuzzing::merge_with_valid(dir / "fuzzed.pptx", dir / "valid.pptx",
+                                                               dir / "output.pptx", keep_source));
+            if (!merged) {
+                EXPECT_FALSE(fs::exists(dir / "output.pptx"));
+                continue;
+            }
+            for (const auto& finding : testsupport::check_package(dir / "output.pptx"))
+                EXPECT_TRUE(fuzzing::inherited_from_source(finding)) << finding;
         }
-        for (const auto& finding : testsupport::check_package(dir / "output.pptx"))
-            EXPECT_TRUE(fuzzing::inherited_from_source(finding)) << finding;
     }
 }
 

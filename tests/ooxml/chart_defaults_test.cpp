@@ -77,6 +77,20 @@ TEST(Office2007Charts, UnstatedValuesAreWrittenInSchemaOrder) {
          "<c:tickLblPos val=\"nextTo\"/><c:crossAx val=\"1\"/></c:valAx>"},
         {"automatic title kept", "<c:chart><c:title/><c:plotArea/></c:chart>",
          "<c:chart><c:title/><c:autoTitleDeleted val=\"0\"/><c:plotArea/></c:chart>"},
+        {"3-D view in perspective, as Office 2007 drew it without rAngAx",
+         "<c:chart><c:autoTitleDeleted val=\"1\"/><c:view3D><c:rotX val=\"15\"/><c:rotY val=\"20\"/>"
+         "<c:perspective val=\"30\"/></c:view3D><c:plotArea/></c:chart>",
+         "<c:chart><c:autoTitleDeleted val=\"1\"/><c:view3D><c:rotX val=\"15\"/><c:rotY val=\"20\"/>"
+         "<c:rAngAx val=\"0\"/><c:perspective val=\"30\"/></c:view3D><c:plotArea/></c:chart>"},
+        {"3-D view with right angles stated", "<c:view3D><c:rAngAx val=\"1\"/></c:view3D>", nullptr},
+        {"3-D plot without a view",
+         "<c:chart><c:autoTitleDeleted val=\"1\"/><c:plotArea><c:bar3DChart><c:barDir val=\"col\"/>"
+         "<c:varyColors val=\"1\"/></c:bar3DChart></c:plotArea></c:chart>",
+         "<c:chart><c:autoTitleDeleted val=\"1\"/><c:view3D><c:rAngAx val=\"0\"/></c:view3D><c:plotArea>"
+         "<c:bar3DChart><c:barDir val=\"col\"/><c:varyColors val=\"1\"/></c:bar3DChart></c:plotArea></c:chart>"},
+        {"flat plot without a view", "<c:chart><c:autoTitleDeleted val=\"1\"/><c:plotArea><c:barChart>"
+                                      "<c:barDir val=\"col\"/><c:varyColors val=\"1\"/></c:barChart></c:plotArea></c:chart>",
+         nullptr},
         {"trend line without equation",
          "<c:trendline><c:trendlineType val=\"linear\"/><c:trendlineLbl/></c:trendline>",
          "<c:trendline><c:trendlineType val=\"linear\"/><c:dispRSqr val=\"0\"/><c:dispEq val=\"0\"/><c:trendlineLbl/>"

@@ -37,8 +37,8 @@ bool has_child(const xmlNode* parent, std::string_view name) {
     return false;
 }
 
-// Adds <c:element val="value"/> to `parent` unless it has one: ahead of the first child that the
-// schema puts after it.
+// Adds <c:element val="value"/> (without a value: <c:element/>) to `parent` unless it has one: ahead
+// of the first child that the schema puts after it.
 bool state(xmlNode* parent, const Unstated& u) {
     xmlNode* after = nullptr;
     for (xmlNode* n = parent->children; n; n = n->next) {
@@ -48,7 +48,7 @@ bool state(xmlNode* parent, const Unstated& u) {
         if (!after && !among(name, u.before)) after = n;
     }
     xmlNode* element = xmlNewDocNode(parent->doc, parent->ns, xml::bad_cast(u.element), nullptr);
-    xmlSetProp(element, xml::bad_cast("val"), xml::bad_cast(u.value));
+    if (u.value) xmlSetProp(element, xml::bad_cast("val"), xml::bad_cast(u.value));
     if (after)
         xmlAddPrevSibling(after, element);
     else
@@ -110,6 +110,22 @@ bool state_label_flags(xmlNode* labels, bool group) {
                                                        "showPercent"}}});
 }
 
+bool is_3d_plot(const xmlNode* chart) {
+    for (const xmlNode* area = chart->children; area; area = area->next) {
+        if (name_of(area) != "plotArea") continue;
+        for (const xmlNode* n = area->children; n; n = n->next)
+            if (among(name_of(n), {"area3DChart", "bar3DChart", "line3DChart", "surface3DChart"})) return true;
+    }
+    return false;
+}
+
+// A 3-D plot without a view of its own had Office 2007's view: its axes not at right angles. The
+// view's own values are stated where the walk reaches it.
+bool state_view3d(xmlNode* chart) {
+    if (has_child(chart, "view3D") || !is_3d_plot(chart)) return false;
+    return state(chart, {"view3D", nullptr, {"title", "autoTitleDeleted", "pivotFmts"}});
+}
+
 bool state_defaults_of(xmlNode* node) {
     const std::string_view name = name_of(node);
     const std::string_view parent = name_of(node->parent);
@@ -118,7 +134,10 @@ bool state_defaults_of(xmlNode* node) {
         xmlSetProp(node, xml::bad_cast("val"), xml::bad_cast("0"));
         changed = true;
     }
-    if (name == "chart" && parent == "chartSpace") return changed | state(node, {"autoTitleDeleted", "0", {"title"}});
+    if (name == "chart" && parent == "chartSpace")
+        return changed | state(node, {"autoTitleDeleted", "0", {"title"}}) | state_view3d(node);
+    // Office 2007 drew 3-D plots in perspective unless told to keep the axes at right angles.
+    if (name == "view3D") return changed | state(node, {"rAngAx", "0", {"rotX", "hPercent", "rotY", "depthPercent"}});
     if (among(name, kTypeGroups)) {
         changed |= state(node, {"varyColors", "0", {"barDir", "grouping", "ofPieType", "radarStyle", "scatterStyle"}});
         if (name == "lineChart")

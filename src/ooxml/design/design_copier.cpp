@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "ooxml/slides/copy_support.hpp"
+#include "ooxml/design/application_text_defaults.hpp"
 #include "ooxml/design/design_internal.hpp"
+#include "ooxml/design/field_defaults.hpp"
 #include "ooxml/design/keep_source.hpp"
 #include "ooxml/design/sha256.hpp"
 #include "ooxml/design/text_defaults.hpp"
@@ -84,6 +86,7 @@ void apply_to_design_shapes(xmlDoc* doc, const DeckDesign& deck) {
     xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "spTree");
     for (xmlNode* n = tree ? tree->children : nullptr; n; n = n->next)
         if (xml::is_element(n)) keep_source_shape(n, &deck);
+    if (xml::is_p(xmlDocGetRootElement(doc), "sldMaster")) fields_take_text_defaults(tree, deck.text_defaults);
 }
 
 }  // namespace
@@ -148,8 +151,14 @@ DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, Sou
     }
     try {
         xmlNode* defaults = xml::first_p(xmlDocGetRootElement(pres.parsed_part(pres.presentation)), "defaultTextStyle");
+        // A deck that states no defaults has the application's, which the merged document's are not.
+        xml::DocPtr application;
+        if (!defaults) {
+            application = application_text_defaults();
+            defaults = xmlDocGetRootElement(application.get());
+        }
         std::string mine = canonical(defaults);
-        if (defaults && mine != store.template_text_defaults) {
+        if (mine != store.template_text_defaults) {
             deck->text_defaults_doc.reset(xmlNewDoc(xml::bad_cast("1.0")));
             deck->text_defaults = xmlDocCopyNode(defaults, deck->text_defaults_doc.get(), 1);
             xmlDocSetRootElement(deck->text_defaults_doc.get(), deck->text_defaults);

@@ -148,4 +148,8 @@ void apply_text_defaults(xmlNode* shape, const xmlNode* defaults) {
     if (defaults) visit(shape, defaults);
 }
 
+void apply_text_defaults_to_body(xmlNode* body, const xmlNode* defaults) {
+    if (defaults && body) apply_to_body(body, defaults);
+}
+
 }  // namespace ooxml::design

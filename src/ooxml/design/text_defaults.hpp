@@ -10,4 +10,8 @@ namespace ooxml::design {
 // under what the shape sets itself. Nothing happens when `defaults` is null.
 void apply_text_defaults(xmlNode* shape, const xmlNode* defaults);
 
+// The same for one text body (p:txBody), whatever shape holds it: a placeholder whose text falls
+// back to the presentation's defaults past its layout and master.
+void apply_text_defaults_to_body(xmlNode* body, const xmlNode* defaults);
+
 }  // namespace ooxml::design

@@ -5,6 +5,7 @@
 #include "ooxml/charts/chart_defaults.hpp"
 #include "ooxml/slides/copy_support.hpp"
 #include "ooxml/design/keep_source.hpp"
+#include "ooxml/slides/legacy_drawing.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/slides/placeholder_inheritance.hpp"
 #include "ooxml/source_internal.hpp"
@@ -405,7 +406,18 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
         return result;
     };
 
-    for (xmlNode* copy : t.copied) remap_references(copy, carry);
+    bool names_legacy = false;
+    for (xmlNode* copy : t.copied) {
+        remap_references(copy, carry);
+        names_legacy = names_legacy || names_legacy_shape(copy);
+    }
+    if (names_legacy)
+        carry_legacy_drawings(source_rels, [&](const std::string& id) {
+            std::string now = carry(id);
+            if (now.empty())
+                report.warnings.push_back("Obiekty slajdu " + pkg.describe(s.part) + " zostają bez podglądu z rysunku " + id);
+            return now;
+        });
 
     // SmartArt's data part names its drawing by the slide's relationship id, outside any r: attribute.
     bool has_diagram = false;

@@ -1,0 +1,14 @@
+#pragma once
+// The text defaults of a deck whose presentation states none (no p:defaultTextStyle, as LibreOffice
+// and older tools write them): the application's own. Text of such a deck that sets nothing itself
+// is drawn at 18 points in the theme's body font and text colour, every level flush left with no
+// indent; the merged document states other defaults (indented levels), which that text would take
+// instead.
+#include "ooxml/package/xml.hpp"
+
+namespace ooxml::design {
+
+// A p:defaultTextStyle element of those defaults, the root of a document of its own.
+xml::DocPtr application_text_defaults();
+
+}  // namespace ooxml::design

@@ -1,0 +1,28 @@
+#pragma once
+// The legacy (VML) drawing of a slide. Embedded objects and controls of decks written by Office 2007
+// (and the fallback branch of later ones) keep their preview picture there: the object names a VML
+// shape by its `spid`, and viewers find the drawing by the slide's relationship of that type, not by
+// any relationship id in the shape. Internal to the package layer.
+#include <libxml/tree.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ooxml/package/relationships.hpp"
+
+namespace ooxml {
+
+// Whether `shape`, or anything inside it in any markup-compatibility branch, names a shape of the
+// slide's legacy drawing.
+bool names_legacy_shape(const xmlNode* shape);
+
+// Whether a relationship of this type leads to a legacy drawing.
+bool is_legacy_drawing(std::string_view relationship_type);
+
+// Hands every legacy drawing among a slide's relationships to `carry` (which copies it with the
+// pictures it leads to); a slide whose copied shapes name legacy shapes needs them though no shape
+// refers to them by id.
+void carry_legacy_drawings(const Relationships& slide_rels, const std::function<std::string(const std::string&)>& carry);
+
+}  // namespace ooxml
