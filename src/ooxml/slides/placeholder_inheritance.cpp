@@ -1,5 +1,7 @@
 #include "ooxml/slides/placeholder_inheritance.hpp"
 
+#include "ooxml/slides/copy_support.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -187,10 +189,68 @@ void pin_body_properties(xmlNode* copy, const std::vector<xmlNode*>& inherited_b
     if (!own || inherited_bodies.empty()) return;
     xmlNode* merged = xmlDocCopyNode(inherited_bodies.front(), copy->doc, 1);
     for (size_t i = 1; i < inherited_bodies.size(); ++i) overlay(merged, inherited_bodies[i]);
+    // Autofit is the slide's own: an application that fits text stores the result on the slide
+    // (its font scale), and LibreOffice does not inherit it, so a pinned one would refit the text.
+    for (xmlNode* c = merged->children; c;) {
+        xmlNode* next = c->next;
+        if (xml::is_element(c) && group_of(xml::local_name(c)) == "autofit") {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = next;
+    }
     overlay(merged, own);
     xmlReplaceNode(own, merged);
     xmlFreeNode(own);
     xmlDOMWrapReconcileNamespaces(nullptr, merged, 1);
+}
+
+// Children of p:spPr by their place in the schema; names at one place exclude each other.
+int shape_property_slot(std::string_view name) {
+    static const std::array<std::pair<std::string_view, int>, 15> slots = {{
+        {"xfrm", 0}, {"custGeom", 1}, {"prstGeom", 1}, {"noFill", 2}, {"solidFill", 2}, {"gradFill", 2},
+        {"blipFill", 2}, {"pattFill", 2}, {"grpFill", 2}, {"ln", 3}, {"effectLst", 4}, {"effectDag", 4},
+        {"scene3d", 5}, {"sp3d", 6}, {"extLst", 7},
+    }};
+    for (const auto& [n, slot] : slots)
+        if (n == name) return slot;
+    return -1;
+}
+
+bool refers_to_parts(const xmlNode* node) {
+    bool found = false;
+    walk_within(const_cast<xmlNode*>(node), [&](xmlNode* n) {
+        for (xmlAttr* a = n->properties; a && !found; a = a->next) found = xml::is_r_namespace(a->ns);
+    });
+    return found;
+}
+
+// Geometry, fill, outline and effects the copy does not state, from the nearest of `inherited`
+// (the layout's and the master's shape properties) that does. A fill that needs a part of its own
+// (a picture) stays behind: the slide's relationships do not lead to it.
+void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited) {
+    for (int slot = 1; slot <= 6; ++slot) {
+        bool stated = false;
+        for (xmlNode* c = sp_pr->children; c && !stated; c = c->next)
+            stated = xml::is_element(c) && shape_property_slot(xml::local_name(c)) == slot;
+        if (stated) continue;
+        xmlNode* from = nullptr;
+        for (xmlNode* props : inherited) {
+            for (xmlNode* c = props->children; c && !from; c = c->next)
+                if (xml::is_element(c) && shape_property_slot(xml::local_name(c)) == slot) from = c;
+            if (from) break;
+        }
+        if (!from || refers_to_parts(from)) continue;
+        xmlNode* pinned = xmlDocCopyNode(from, sp_pr->doc, 1);
+        xmlNode* after = nullptr;
+        for (xmlNode* c = sp_pr->children; c; c = c->next)
+            if (xml::is_element(c) && shape_property_slot(xml::local_name(c)) >= 0 && shape_property_slot(xml::local_name(c)) < slot)
+                after = c;
+        if (after) xmlAddNextSibling(after, pinned);
+        else if (sp_pr->children) xmlAddPrevSibling(sp_pr->children, pinned);
+        else xmlAddChild(sp_pr, pinned);
+        xmlDOMWrapReconcileNamespaces(nullptr, pinned, 1);
+    }
 }
 
 }  // namespace
@@ -228,6 +288,13 @@ void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, Sour
             else xmlAddChild(sp_pr, pinned);
             xmlDOMWrapReconcileNamespaces(nullptr, pinned, 1);
         }
+    }
+
+    if (xmlNode* sp_pr = xml::first_p(copy, "spPr")) {
+        std::vector<xmlNode*> inherited;
+        for (xmlNode* shape : {on_layout, on_master})
+            if (xmlNode* props = xml::first_p(shape, "spPr")) inherited.push_back(props);
+        pin_shape_properties(sp_pr, inherited);
     }
 
     // Text: the master's style for the family, then the master's and the layout's placeholder.
