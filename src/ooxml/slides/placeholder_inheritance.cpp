@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,13 +126,32 @@ void overlay(xmlNode* base, const xmlNode* top) {
     sort_children(base);
 }
 
+// What PowerPoint takes for a paragraph level and a text body that nothing states otherwise. Insets
+// are left out: the merged document's master states PowerPoint's own, and LibreOffice reads an
+// unstated inset as a rounder value of its own.
+constexpr const char* kParagraphDefaults =
+    "<a:lvl1pPr xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" marL=\"0\" indent=\"0\" algn=\"l\" "
+    "defTabSz=\"914400\" rtl=\"0\" eaLnBrk=\"1\" latinLnBrk=\"0\" hangingPunct=\"1\"><a:lnSpc><a:spcPct val=\"100000\"/>"
+    "</a:lnSpc><a:spcBef><a:spcPts val=\"0\"/></a:spcBef><a:spcAft><a:spcPts val=\"0\"/></a:spcAft><a:buClrTx/><a:buSzTx/>"
+    "<a:buFontTx/><a:buNone/><a:defRPr sz=\"1800\" kern=\"0\"><a:solidFill><a:schemeClr val=\"tx1\"/></a:solidFill>"
+    "<a:latin typeface=\"+mn-lt\"/><a:ea typeface=\"+mn-ea\"/><a:cs typeface=\"+mn-cs\"/></a:defRPr></a:lvl1pPr>";
+constexpr const char* kBodyDefaults =
+    "<a:bodyPr xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" anchor=\"t\"/>";
+
+xmlDoc* application_defaults(const char* xml_text) {
+    static std::map<const char*, xml::DocPtr> parsed;
+    auto it = parsed.find(xml_text);
+    if (it == parsed.end()) it = parsed.emplace(xml_text, xml::parse(xml_text, "defaults")).first;
+    return it->second.get();
+}
+
 xmlNode* text_body(xmlNode* shape) { return xml::first_p(shape, "txBody"); }
 
 xmlNode* list_style_of(xmlNode* shape) { return xml::first_a(text_body(shape), "lstStyle"); }
 
 void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_styles) {
     xmlNode* body = text_body(copy);
-    if (!body) return;
+    if (!body || inherited_styles.empty()) return;
     xmlNsPtr a = xmlSearchNsByHref(copy->doc, copy, xml::bad_cast(xml::NS_A));
     if (!a) return;
     xmlNode* list = xml::first_a(body, "lstStyle");
@@ -152,14 +172,12 @@ void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_style
     for (int level = 1; level <= 9; ++level) {
         const std::string name = "lvl" + std::to_string(level) + "pPr";
         if (!used[static_cast<size_t>(level)]) continue;
-        xmlNode* merged = nullptr;
-        for (xmlNode* style : inherited_styles) {
-            xmlNode* p = xml::first_a(style, name);
-            if (!p) continue;
-            if (!merged) merged = xmlDocCopyNode(p, copy->doc, 1);
-            else overlay(merged, p);
-        }
-        if (!merged) continue;
+        // What the deck's styles leave unsaid is the application's default, not the merged
+        // document's master, which the copy would otherwise fall back to.
+        xmlNode* merged = xmlDocCopyNode(xmlDocGetRootElement(application_defaults(kParagraphDefaults)), copy->doc, 1);
+        xmlNodeSetName(merged, xml::bad_cast(name.c_str()));
+        for (xmlNode* style : inherited_styles)
+            if (xmlNode* p = xml::first_a(style, name)) overlay(merged, p);
         if (xmlNode* own = xml::first_a(list, name)) {
             overlay(merged, own);
             xmlReplaceNode(own, merged);
@@ -187,8 +205,8 @@ void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_style
 void pin_body_properties(xmlNode* copy, const std::vector<xmlNode*>& inherited_bodies) {
     xmlNode* own = xml::first_a(text_body(copy), "bodyPr");
     if (!own || inherited_bodies.empty()) return;
-    xmlNode* merged = xmlDocCopyNode(inherited_bodies.front(), copy->doc, 1);
-    for (size_t i = 1; i < inherited_bodies.size(); ++i) overlay(merged, inherited_bodies[i]);
+    xmlNode* merged = xmlDocCopyNode(xmlDocGetRootElement(application_defaults(kBodyDefaults)), copy->doc, 1);
+    for (xmlNode* inherited : inherited_bodies) overlay(merged, inherited);
     // Autofit is the slide's own: an application that fits text stores the result on the slide
     // (its font scale), and LibreOffice does not inherit it, so a pinned one would refit the text.
     for (xmlNode* c = merged->children; c;) {
