@@ -54,6 +54,7 @@ struct SourceCopy {
     std::map<std::string, PartName> copied_parts;  // source part key -> output part
     std::set<std::string> checked;                 // source part keys found fit to copy, with all they lead to
     std::optional<bool> office2007;                // read from the deck's properties at its first chart
+    std::set<std::string> design_warnings;         // missing or broken design parts, each reported once
 };
 
 // Slides from `first_slide` (position in the slide list) on, up to the next mark, form a section.

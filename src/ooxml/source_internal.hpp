@@ -26,6 +26,10 @@ struct SourcePresentation::Impl {
     ColorContext color_context_for_layout(const PartName& layout);
     std::map<std::string, ColorContext> layout_colors;
 
+    // The deck's p:defaultTextStyle in Transitional namespaces, read with the first text box copied.
+    xml::DocPtr text_defaults;
+    bool text_defaults_read = false;
+
     // The layout and master a slide is based on (empty names when missing).
     PartName layout_of(const PartName& slide) const;
     PartName master_of(const PartName& layout) const;

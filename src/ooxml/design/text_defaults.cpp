@@ -1,5 +1,7 @@
 #include "ooxml/design/text_defaults.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +97,22 @@ void leave_to_shape_style(xmlNode* level, const xmlNode* font_ref) {
     }
 }
 
-void apply_to_body(xmlNode* body, const xmlNode* defaults) {
+// Names of the list style levels the paragraphs of `body` are at ("lvl1pPr" for a paragraph
+// without a level).
+std::vector<std::string> levels_used(xmlNode* body) {
+    std::vector<std::string> used;
+    for (xmlNode* para = body->children; para; para = para->next) {
+        if (!xml::is_a(para, "p")) continue;
+        const std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
+        const int level = lvl.empty() ? 0 : std::atoi(lvl.c_str());
+        if (level < 0 || level > 8) continue;
+        std::string name = "lvl" + std::to_string(level + 1) + "pPr";
+        if (std::find(used.begin(), used.end(), name) == used.end()) used.push_back(name);
+    }
+    return used;
+}
+
+void apply_to_body(xmlNode* body, const xmlNode* defaults, bool levels_in_use) {
     const xmlNode* font_ref = xml::first_a(xml::first_p(body->parent, "style"), "fontRef");
     xmlNode* list = xml::first_a(body, "lstStyle");
     if (!list) {
@@ -112,9 +129,11 @@ void apply_to_body(xmlNode* body, const xmlNode* defaults) {
         o.push_back({"extLst"});
         return o;
     }();
+    const std::vector<std::string> used = levels_in_use ? levels_used(body) : std::vector<std::string>{};
     for (const xmlNode* level = defaults->children; level; level = level->next) {
         if (!xml::is_element(level) || slot_of(levels, xml::local_name(level)) < 0 || xml::local_name(level) == "extLst")
             continue;
+        if (levels_in_use && std::find(used.begin(), used.end(), xml::local_name(level)) == used.end()) continue;
         xmlNode* merged = xmlDocCopyNode(const_cast<xmlNode*>(level), body->doc, 1);
         leave_to_shape_style(merged, font_ref);
         if (xmlNode* own = xml::first_a(list, xml::local_name(level))) {
@@ -129,23 +148,23 @@ void apply_to_body(xmlNode* body, const xmlNode* defaults) {
         if (xml::is_element(level)) xmlDOMWrapReconcileNamespaces(nullptr, level, 1);
 }
 
-void visit(xmlNode* n, const xmlNode* defaults) {
+void visit(xmlNode* n, const xmlNode* defaults, bool levels_in_use) {
     if (!xml::is_element(n)) return;
     if (xml::is_p(n, "sp")) {
         if (!is_placeholder(n))
-            if (xmlNode* body = xml::first_p(n, "txBody")) apply_to_body(body, defaults);
+            if (xmlNode* body = xml::first_p(n, "txBody")) apply_to_body(body, defaults, levels_in_use);
         return;
     }
     // Groups and markup-compatibility wrappers hold shapes of their own.
     if (xml::is_p(n, "grpSp") || xml::local_name(n) == "AlternateContent" || xml::local_name(n) == "Choice" ||
         xml::local_name(n) == "Fallback")
-        for (xmlNode* c = n->children; c; c = c->next) visit(c, defaults);
+        for (xmlNode* c = n->children; c; c = c->next) visit(c, defaults, levels_in_use);
 }
 
 }  // namespace
 
-void apply_text_defaults(xmlNode* shape, const xmlNode* defaults) {
-    if (defaults) visit(shape, defaults);
+void apply_text_defaults(xmlNode* shape, const xmlNode* defaults, bool levels_in_use) {
+    if (defaults) visit(shape, defaults, levels_in_use);
 }
 
 void apply_text_defaults_to_body(xmlNode* body, const xmlNode* defaults) {

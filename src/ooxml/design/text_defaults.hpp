@@ -7,8 +7,9 @@ namespace ooxml::design {
 
 // For `shape` and the shapes inside it that hold text and are no placeholders (placeholders take
 // their style from the layout and master): each level of `defaults` goes into the shape's list style,
-// under what the shape sets itself. Nothing happens when `defaults` is null.
-void apply_text_defaults(xmlNode* shape, const xmlNode* defaults);
+// under what the shape sets itself. Nothing happens when `defaults` is null. With `levels_in_use`,
+// only the levels the shape's paragraphs are at go in (the default paragraph level is left out).
+void apply_text_defaults(xmlNode* shape, const xmlNode* defaults, bool levels_in_use = false);
 
 // The same for one text body (p:txBody), whatever shape holds it: a placeholder whose text falls
 // back to the presentation's defaults past its layout and master.

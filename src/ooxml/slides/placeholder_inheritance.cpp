@@ -1,8 +1,11 @@
 #include "ooxml/slides/placeholder_inheritance.hpp"
 
+#include "ooxml/slides/copy_support.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -123,13 +126,32 @@ void overlay(xmlNode* base, const xmlNode* top) {
     sort_children(base);
 }
 
+// What PowerPoint takes for a paragraph level and a text body that nothing states otherwise. Insets
+// are left out: the merged document's master states PowerPoint's own, and LibreOffice reads an
+// unstated inset as a rounder value of its own.
+constexpr const char* kParagraphDefaults =
+    "<a:lvl1pPr xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" marL=\"0\" indent=\"0\" algn=\"l\" "
+    "defTabSz=\"914400\" rtl=\"0\" eaLnBrk=\"1\" latinLnBrk=\"0\" hangingPunct=\"1\"><a:lnSpc><a:spcPct val=\"100000\"/>"
+    "</a:lnSpc><a:spcBef><a:spcPts val=\"0\"/></a:spcBef><a:spcAft><a:spcPts val=\"0\"/></a:spcAft><a:buClrTx/><a:buSzTx/>"
+    "<a:buFontTx/><a:buNone/><a:defRPr sz=\"1800\" kern=\"0\"><a:solidFill><a:schemeClr val=\"tx1\"/></a:solidFill>"
+    "<a:latin typeface=\"+mn-lt\"/><a:ea typeface=\"+mn-ea\"/><a:cs typeface=\"+mn-cs\"/></a:defRPr></a:lvl1pPr>";
+constexpr const char* kBodyDefaults =
+    "<a:bodyPr xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" anchor=\"t\"/>";
+
+xmlDoc* application_defaults(const char* xml_text) {
+    static std::map<const char*, xml::DocPtr> parsed;
+    auto it = parsed.find(xml_text);
+    if (it == parsed.end()) it = parsed.emplace(xml_text, xml::parse(xml_text, "defaults")).first;
+    return it->second.get();
+}
+
 xmlNode* text_body(xmlNode* shape) { return xml::first_p(shape, "txBody"); }
 
 xmlNode* list_style_of(xmlNode* shape) { return xml::first_a(text_body(shape), "lstStyle"); }
 
 void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_styles) {
     xmlNode* body = text_body(copy);
-    if (!body) return;
+    if (!body || inherited_styles.empty()) return;
     xmlNsPtr a = xmlSearchNsByHref(copy->doc, copy, xml::bad_cast(xml::NS_A));
     if (!a) return;
     xmlNode* list = xml::first_a(body, "lstStyle");
@@ -150,14 +172,12 @@ void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_style
     for (int level = 1; level <= 9; ++level) {
         const std::string name = "lvl" + std::to_string(level) + "pPr";
         if (!used[static_cast<size_t>(level)]) continue;
-        xmlNode* merged = nullptr;
-        for (xmlNode* style : inherited_styles) {
-            xmlNode* p = xml::first_a(style, name);
-            if (!p) continue;
-            if (!merged) merged = xmlDocCopyNode(p, copy->doc, 1);
-            else overlay(merged, p);
-        }
-        if (!merged) continue;
+        // What the deck's styles leave unsaid is the application's default, not the merged
+        // document's master, which the copy would otherwise fall back to.
+        xmlNode* merged = xmlDocCopyNode(xmlDocGetRootElement(application_defaults(kParagraphDefaults)), copy->doc, 1);
+        xmlNodeSetName(merged, xml::bad_cast(name.c_str()));
+        for (xmlNode* style : inherited_styles)
+            if (xmlNode* p = xml::first_a(style, name)) overlay(merged, p);
         if (xmlNode* own = xml::first_a(list, name)) {
             overlay(merged, own);
             xmlReplaceNode(own, merged);
@@ -185,12 +205,70 @@ void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_style
 void pin_body_properties(xmlNode* copy, const std::vector<xmlNode*>& inherited_bodies) {
     xmlNode* own = xml::first_a(text_body(copy), "bodyPr");
     if (!own || inherited_bodies.empty()) return;
-    xmlNode* merged = xmlDocCopyNode(inherited_bodies.front(), copy->doc, 1);
-    for (size_t i = 1; i < inherited_bodies.size(); ++i) overlay(merged, inherited_bodies[i]);
+    xmlNode* merged = xmlDocCopyNode(xmlDocGetRootElement(application_defaults(kBodyDefaults)), copy->doc, 1);
+    for (xmlNode* inherited : inherited_bodies) overlay(merged, inherited);
+    // Autofit is the slide's own: an application that fits text stores the result on the slide
+    // (its font scale), and LibreOffice does not inherit it, so a pinned one would refit the text.
+    for (xmlNode* c = merged->children; c;) {
+        xmlNode* next = c->next;
+        if (xml::is_element(c) && group_of(xml::local_name(c)) == "autofit") {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = next;
+    }
     overlay(merged, own);
     xmlReplaceNode(own, merged);
     xmlFreeNode(own);
     xmlDOMWrapReconcileNamespaces(nullptr, merged, 1);
+}
+
+// Children of p:spPr by their place in the schema; names at one place exclude each other.
+int shape_property_slot(std::string_view name) {
+    static const std::array<std::pair<std::string_view, int>, 15> slots = {{
+        {"xfrm", 0}, {"custGeom", 1}, {"prstGeom", 1}, {"noFill", 2}, {"solidFill", 2}, {"gradFill", 2},
+        {"blipFill", 2}, {"pattFill", 2}, {"grpFill", 2}, {"ln", 3}, {"effectLst", 4}, {"effectDag", 4},
+        {"scene3d", 5}, {"sp3d", 6}, {"extLst", 7},
+    }};
+    for (const auto& [n, slot] : slots)
+        if (n == name) return slot;
+    return -1;
+}
+
+bool refers_to_parts(const xmlNode* node) {
+    bool found = false;
+    walk_within(const_cast<xmlNode*>(node), [&](xmlNode* n) {
+        for (xmlAttr* a = n->properties; a && !found; a = a->next) found = xml::is_r_namespace(a->ns);
+    });
+    return found;
+}
+
+// Geometry, fill, outline and effects the copy does not state, from the nearest of `inherited`
+// (the layout's and the master's shape properties) that does. A fill that needs a part of its own
+// (a picture) stays behind: the slide's relationships do not lead to it.
+void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited) {
+    for (int slot = 1; slot <= 6; ++slot) {
+        bool stated = false;
+        for (xmlNode* c = sp_pr->children; c && !stated; c = c->next)
+            stated = xml::is_element(c) && shape_property_slot(xml::local_name(c)) == slot;
+        if (stated) continue;
+        xmlNode* from = nullptr;
+        for (xmlNode* props : inherited) {
+            for (xmlNode* c = props->children; c && !from; c = c->next)
+                if (xml::is_element(c) && shape_property_slot(xml::local_name(c)) == slot) from = c;
+            if (from) break;
+        }
+        if (!from || refers_to_parts(from)) continue;
+        xmlNode* pinned = xmlDocCopyNode(from, sp_pr->doc, 1);
+        xmlNode* after = nullptr;
+        for (xmlNode* c = sp_pr->children; c; c = c->next)
+            if (xml::is_element(c) && shape_property_slot(xml::local_name(c)) >= 0 && shape_property_slot(xml::local_name(c)) < slot)
+                after = c;
+        if (after) xmlAddNextSibling(after, pinned);
+        else if (sp_pr->children) xmlAddPrevSibling(sp_pr->children, pinned);
+        else xmlAddChild(sp_pr, pinned);
+        xmlDOMWrapReconcileNamespaces(nullptr, pinned, 1);
+    }
 }
 
 }  // namespace
@@ -228,6 +306,13 @@ void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, Sour
             else xmlAddChild(sp_pr, pinned);
             xmlDOMWrapReconcileNamespaces(nullptr, pinned, 1);
         }
+    }
+
+    if (xmlNode* sp_pr = xml::first_p(copy, "spPr")) {
+        std::vector<xmlNode*> inherited;
+        for (xmlNode* shape : {on_layout, on_master})
+            if (xmlNode* props = xml::first_p(shape, "spPr")) inherited.push_back(props);
+        pin_shape_properties(sp_pr, inherited);
     }
 
     // Text: the master's style for the family, then the master's and the layout's placeholder.

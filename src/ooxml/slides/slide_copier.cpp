@@ -6,8 +6,10 @@
 #include "ooxml/slides/copy_support.hpp"
 #include "ooxml/design/keep_source.hpp"
 #include "ooxml/slides/legacy_drawing.hpp"
+#include "ooxml/design/text_defaults.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/slides/placeholder_inheritance.hpp"
+#include "ooxml/slides/slide_design.hpp"
 #include "ooxml/source_internal.hpp"
 
 namespace ooxml {
@@ -198,6 +200,11 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         design::keep_source_shape(copy, t.design_deck);
     } else {
         pin_inherited_placeholder_properties(copy, original, s);
+        // Text boxes take the presentation's text defaults; a deck without them means the
+        // application's, which the merged document's are.
+        const xmlNode* defaults = deck_text_defaults(s.presentation->impl());
+        if (!defaults) defaults = xml::first_p(xmlDocGetRootElement(t.owner->presentation.get()), "defaultTextStyle");
+        design::apply_text_defaults(copy, defaults, true);
     }
     if (t.fit) fit_shape(copy, *t.fit);
     if (!t.keep_source) freeze_theme_references(copy, s.colors);

@@ -6,6 +6,7 @@
 #include "ooxml/slides/copy_support.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/slides/scaling.hpp"
+#include "ooxml/slides/slide_design.hpp"
 #include "ooxml/source_internal.hpp"
 
 namespace ooxml {
@@ -87,13 +88,25 @@ xmlNode* resolve_background_reference(xmlDoc* target, xmlNode* bg_ref, xmlDoc* t
     return fill;
 }
 
-PartName theme_of_slide(SourcePresentation::Impl& pres, const PartName& slide) {
-    PartName master = pres.master_of(pres.layout_of(slide));
-    if (master.empty()) return {};
-    const Relationship* rel = pres.package->rels(master).find_type("theme");
-    if (!rel || rel->external) return {};
-    auto target = resolve_target(master, rel->target);
-    return target && pres.package->has_part(*target) ? *target : PartName();
+// Defines on the new slide, now, every relationship that references in `node` name on the source
+// part `owner` (a layout, master or theme, whose relationships the slide's own walk does not see).
+// Throws PackageError when one cannot be carried.
+void carry_references_now(Document::Impl& d, SourceCopy& src, const PartName& owner, Slide::Impl& t, xmlNode* node) {
+    const Relationships& owner_rels = src.package->rels(owner);
+    std::vector<std::pair<xmlNode*, xmlAttr*>> refs;
+    walk_within(node, [&](xmlNode* n) {
+        for (xmlAttr* a = n->properties; a; a = a->next)
+            if (xml::is_r_namespace(a->ns)) refs.emplace_back(n, a);
+    });
+    for (auto [n, a] : refs) {
+        xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+        std::string id = xml::to_string(v);
+        xmlFree(v);
+        const Relationship* rel = owner_rels.find(id);
+        std::string now = rel ? d.carry_relationship(src, owner, *rel, t.part, t.rels) : std::string();
+        if (now.empty()) throw PackageError("odwołanie " + id + " części " + src.package->describe(owner));
+        xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(now.c_str()));
+    }
 }
 
 // --- animations ----------------------------------------------------------------------------------
@@ -215,21 +228,29 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
     if (xml::has_attr(src_c_sld, "name"))
         xmlSetProp(c_sld, xml::bad_cast("name"), xml::bad_cast(xml::attr(src_c_sld, "name").c_str()));
 
-    // A background of its own that is not a plain colour (that one is set by the engine already).
-    xmlNode* src_bg = xml::first_p(src_c_sld, "bg");
-    xmlNode* bg_pr = xml::first_p(src_bg, "bgPr");
-    xmlNode* bg_ref = xml::first_p(src_bg, "bgRef");
-    // A slide that keeps its design has taken its background as it is.
-    if (src_bg && !t.keep_source && !(bg_pr && xml::first_a(bg_pr, "solidFill"))) {
+    // The background the slide shows, its own or the one its layout or master gives it: a slide that
+    // keeps its design has taken its own as it is, and a plain colour of its own is set by the engine.
+    if (!t.keep_source) {
+        SlideDesign design = design_of(pres, s.part);
+        for (const std::string& problem : design.problems)
+            if (src.design_warnings.insert(problem).second) report.warnings.push_back(problem);
+        ShownBackground shown = shown_background(src_root, s.part, design);
+        xmlNode* src_bg = shown.bg;
+        xmlNode* bg_pr = xml::first_p(src_bg, "bgPr");
+        xmlNode* bg_ref = xml::first_p(src_bg, "bgRef");
+        const bool own = shown.owner == s.part;
         xmlNode* bg = nullptr;
-        if (bg_pr) {
-            bg = copy_into(doc, src_bg);
-        } else if (bg_ref) {
-            // The merged document's theme would give another fill: the source theme's is written out.
-            PartName theme = theme_of_slide(pres, s.part);
-            try {
-                if (theme.empty()) throw PackageError("brak motywu");
-                xmlNode* fill = resolve_background_reference(doc, bg_ref, pres.parsed_part(theme));
+        try {
+            if (!src_bg || (own && bg_pr && xml::first_a(bg_pr, "solidFill"))) {
+                // nothing to write here
+            } else if (bg_pr) {
+                bg = copy_into(doc, src_bg);
+                // A picture of the layout's or master's background is among their relationships.
+                if (!own) carry_references_now(d, src, shown.owner, t, bg);
+            } else if (bg_ref) {
+                // The merged document's theme would give another fill: the source theme's is written out.
+                if (!design.theme_doc) throw PackageError("brak motywu");
+                xmlNode* fill = resolve_background_reference(doc, bg_ref, design.theme_doc);
                 if (!fill) throw PackageError("motyw nie ma stylu tła " + xml::attr(bg_ref, "idx"));
                 xmlNsPtr p_ns = xmlSearchNsByHref(doc, root, xml::bad_cast(xml::NS_P));
                 xmlNsPtr a_ns = xmlSearchNsByHref(doc, root, xml::bad_cast(xml::NS_A));
@@ -239,26 +260,12 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
                 if (!fill->ns) xmlSetNs(fill, a_ns);
                 xmlNewChild(pr, a_ns, xml::bad_cast("effectLst"), nullptr);
                 // Pictures of the style are the theme's relationships, carried here at once.
-                std::vector<std::pair<xmlNode*, xmlAttr*>> refs;
-                walk_within(fill, [&](xmlNode* n) {
-                    for (xmlAttr* a = n->properties; a; a = a->next)
-                        if (xml::is_r_namespace(a->ns)) refs.emplace_back(n, a);
-                });
-                const Relationships& theme_rels = pres.package->rels(theme);
-                for (auto [n, a] : refs) {
-                    xmlChar* v = xmlNodeListGetString(doc, a->children, 1);
-                    std::string id = xml::to_string(v);
-                    xmlFree(v);
-                    const Relationship* rel = theme_rels.find(id);
-                    std::string now = rel ? d.carry_relationship(src, theme, *rel, t.part, t.rels) : std::string();
-                    if (now.empty()) throw PackageError("odwołanie " + id + " motywu " + pres.package->describe(theme));
-                    xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(now.c_str()));
-                }
-            } catch (const PackageError& e) {
-                if (bg) xmlFreeNode(bg);
-                bg = nullptr;
-                report.warnings.push_back("Tło slajdu " + where + " pominięte: " + e.what());
+                carry_references_now(d, src, design.theme, t, fill);
             }
+        } catch (const PackageError& e) {
+            if (bg) xmlFreeNode(bg);
+            bg = nullptr;
+            report.warnings.push_back("Tło slajdu " + where + " pominięte: " + e.what());
         }
         if (bg) {
             if (xmlNode* old = xml::first_p(c_sld, "bg")) remove_element(old);
@@ -266,7 +273,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
             else xmlAddChild(c_sld, bg);
             adopt_copied_element(bg, bg_pr ? src_bg : bg_ref);
             freeze_theme_references(bg, s.colors);
-            if (bg_pr) t.copied.push_back(bg);
+            if (bg_pr && own) t.copied.push_back(bg);
         }
     }
 
