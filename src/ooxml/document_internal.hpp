@@ -13,6 +13,7 @@
 #include "ooxml/document.hpp"
 #include "ooxml/package/package.hpp"
 #include "ooxml/package/relationships.hpp"
+#include "ooxml/slides/part_look.hpp"
 #include "ooxml/slides/scaling.hpp"
 #include "ooxml/package/output_package.hpp"
 #include "ooxml/package/xml.hpp"
@@ -45,6 +46,11 @@ struct Slide::Impl {
     // Keeps its source's design: shapes are copied as they are, without pinning or freezing.
     bool keep_source = false;
     const design::DeckDesign* design_deck = nullptr;  // what the copies of its shapes take from their deck
+    // The source slide's theme, looked up with its first shape; empty when it has none that can be read
+    // (then `theme_warning` says why, once).
+    std::optional<SourceTheme> source_theme;
+    bool theme_looked_up = false;
+    std::string theme_warning;
 };
 
 // Per source deck: its package and the part names given to its slides and parts.
@@ -55,6 +61,9 @@ struct SourceCopy {
     std::set<std::string> checked;                 // source part keys found fit to copy, with all they lead to
     std::optional<bool> office2007;                // read from the deck's properties at its first chart
     std::set<std::string> design_warnings;         // missing or broken design parts, each reported once
+    // How charts and SmartArt met while carrying one slide's relationships are written; a part shared
+    // by several slides is copied once, as the first of them needs it.
+    const PartLook* look = nullptr;
 };
 
 // Slides from `first_slide` (position in the slide list) on, up to the next mark, form a section.
@@ -103,6 +112,8 @@ struct Document::Impl {
     CommentStatePtr comments;                          // made with the first comment carried
     std::shared_ptr<design::DesignStore> design;       // kept source designs, when any
     std::vector<SectionMark> sections;
+    xml::DocPtr shown_theme;  // the template's theme, parsed when a copy is first compared with it
+    xmlDoc* template_theme();
 
     PartName allocate_name(const std::string& folder, const std::string& stem, const std::string& extension);
     PartName allocate_like(const PartName& source);

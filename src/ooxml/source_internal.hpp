@@ -45,4 +45,7 @@ struct SourceSlide::Impl {
     ColorContext colors;           // the slide's theme colours through its colour map
 };
 
+// The theme of a slide's master; an empty name when the slide, its layout or master has none.
+PartName theme_of_slide(SourcePresentation::Impl& pres, const PartName& slide);
+
 }  // namespace ooxml

@@ -1,5 +1,6 @@
 // Charts of real decks as the merge copies them: a chart of an Office 2007 deck states what that
-// version left unsaid; a chart of a later deck is copied byte for byte.
+// version left unsaid; a chart of a later deck is copied byte for byte when its slide keeps its design
+// (in the default mode it gets the colours its theme gave it written out).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -50,17 +51,19 @@ TEST(ChartCopy, Office2007ChartsStateTheirDefaultsAndOthersStayAsTheyAre) {
         expect_sound(dir / "out.pptx");
 
         const std::string later_chart = read_entry(later, "ppt/charts/chart1.xml");
-        int unchanged = 0, stated = 0;
+        int from_later = 0, stated = 0;
         for (const std::string& part : chart_parts(dir / "out.pptx")) {
             const std::string chart = read_entry(dir / "out.pptx", part);
-            if (chart == later_chart) {
-                ++unchanged;
+            if (chart.find("<c14:style") != std::string::npos) {  // only the later deck's chart has one
+                ++from_later;
+                if (keep_source) EXPECT_EQ(chart, later_chart);
+                else EXPECT_NE(chart.find("<c:dPt>"), std::string::npos) << "its slices' colours written out";
                 continue;
             }
             EXPECT_TRUE(labels_stated(chart)) << part;
             stated += chart.find("<c:dLbls>") != std::string::npos;
         }
-        EXPECT_EQ(unchanged, 1);
+        EXPECT_EQ(from_later, 1);
         EXPECT_GE(stated, 2);  // the Office 2007 deck has labelled charts: the check above saw some
         EXPECT_FALSE(labels_stated(read_entry(office2007, "ppt/charts/chart3.xml")));
     }

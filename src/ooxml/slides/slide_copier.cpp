@@ -8,9 +8,12 @@
 #include "ooxml/slides/legacy_drawing.hpp"
 #include "ooxml/design/text_defaults.hpp"
 #include "ooxml/document_internal.hpp"
+#include "ooxml/slides/part_look.hpp"
 #include "ooxml/slides/placeholder_inheritance.hpp"
 #include "ooxml/slides/slide_design.hpp"
+#include "ooxml/slides/theme_styles.hpp"
 #include "ooxml/source_internal.hpp"
+#include "ooxml/template.hpp"
 
 namespace ooxml {
 
@@ -180,6 +183,36 @@ void remove_element(xmlNode* node) {
     xmlFreeNode(node);
 }
 
+xmlDoc* Document::Impl::template_theme() {
+    if (!shown_theme) {
+        for (const auto& file : builtin_template::files_list())
+            if (file.name == "ppt/theme/theme1.xml") shown_theme = xml::parse(file.data, "ppt/theme/theme1.xml");
+    }
+    return shown_theme.get();
+}
+
+namespace {
+
+// The source slide's theme with its colours, for a slide that does not keep its design; looked up
+// once per slide. A theme that is missing or cannot be read leaves the copies as they are, and says so.
+const SourceTheme* theme_for_look(Slide::Impl& t, SourceSlide::Impl& s) {
+    if (t.keep_source) return nullptr;
+    if (!t.theme_looked_up) {
+        t.theme_looked_up = true;
+        SourcePresentation::Impl& pres = s.presentation->impl();
+        try {
+            const PartName theme = theme_of_slide(pres, s.part);
+            if (theme.empty()) throw PackageError("brak motywu");
+            t.source_theme = SourceTheme{pres.parsed_part(theme), &s.colors, t.owner ? t.owner->template_theme() : nullptr};
+        } catch (const std::exception& e) {
+            t.theme_warning = "Style motywu slajdu " + pres.package->describe(s.part) + " pominięte: " + e.what();
+        }
+    }
+    return t.source_theme ? &*t.source_theme : nullptr;
+}
+
+}  // namespace
+
 void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     Slide::Impl& t = *impl_;
     SourceSlide::Impl& s = source.impl();
@@ -205,6 +238,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         const xmlNode* defaults = deck_text_defaults(s.presentation->impl());
         if (!defaults) defaults = xml::first_p(xmlDocGetRootElement(t.owner->presentation.get()), "defaultTextStyle");
         design::apply_text_defaults(copy, defaults, true);
+        if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
     }
     if (t.fit) fit_shape(copy, *t.fit);
     if (!t.keep_source) freeze_theme_references(copy, s.colors);
@@ -328,6 +362,16 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
         chart = pkg.read_xml(part);
         if (!charts::state_office2007_defaults(chart.get())) chart.reset();
     }
+    // Charts and SmartArt keep the look their slide gave them.
+    if (src.look && has_look(ct) && !src.look->empty()) {
+        const bool stated = chart != nullptr;
+        try {
+            if (!stated) chart = pkg.read_xml(part);
+            if (!apply_look(ct, chart.get(), *src.look) && !stated) chart.reset();
+        } catch (const PackageError&) {
+            if (!stated) chart.reset();  // XML this reader cannot take is copied as it is
+        }
+    }
     if (chart) zip().add(name.entry(), xml::serialize(chart.get()));
     const ZipWriter::Stored where = chart ? ZipWriter::Stored{} : zip().add_raw(name.entry(), pkg.zip(), *entry);
     content_types.add(name, ct);
@@ -412,6 +456,20 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
         carried.emplace(id, result);
         return result;
     };
+
+    // Parts met on the way are written with the slide's look.
+    PartLook look;
+    if (const SourceTheme* theme = theme_for_look(t, s)) look.freeze = *theme;
+    if (t.fit) look.scale = t.fit->factor;
+    if (!t.theme_warning.empty()) {
+        report.left_out.push_back(t.theme_warning);
+        t.theme_warning.clear();
+    }
+    struct LookScope {
+        SourceCopy& src;
+        ~LookScope() { src.look = nullptr; }
+    } scope{src};
+    src.look = &look;
 
     bool names_legacy = false;
     for (xmlNode* copy : t.copied) {

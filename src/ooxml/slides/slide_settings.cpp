@@ -208,6 +208,15 @@ bool drop_comment_reference(xmlNode* ext_list) {
 
 }  // namespace
 
+PartName theme_of_slide(SourcePresentation::Impl& pres, const PartName& slide) {
+    PartName master = pres.master_of(pres.layout_of(slide));
+    if (master.empty()) return {};
+    const Relationship* rel = pres.package->rels(master).find_type("theme");
+    if (!rel || rel->external) return {};
+    auto target = resolve_target(master, rel->target);
+    return target && pres.package->has_part(*target) ? *target : PartName();
+}
+
 CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& source) {
     CarryReport report;
     Impl& d = *impl_;

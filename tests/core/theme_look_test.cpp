@@ -1,0 +1,240 @@
+// The default mode puts slides on the template's theme; what a slide took from its own theme (the
+// style matrix behind p:style, theme fonts, a chart's automatic colours) is written out so that it
+// keeps its look. A fitted slide's chart text follows the fit, in both modes.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/merger_core.hpp"
+#include "core_test_support.hpp"
+
+using testsupport::read_entry;
+using testsupport::TempDir;
+using testsupport::ZipEntry;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void replace_once(std::string& text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
+    for (auto& e : entries)
+        if (e.name == name) return e;
+    throw std::runtime_error("no entry " + name);
+}
+
+// The fixture theme, with a shadow in its second effect style and Georgia as its minor font: both
+// unlike the template's.
+void give_theme_a_look(std::vector<ZipEntry>& entries) {
+    std::string& theme = entry(entries, "ppt/theme/theme1.xml").data;
+    replace_once(theme, "<a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle>",
+                 "<a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:effectLst><a:outerShdw blurRad=\"40000\" "
+                 "dist=\"23000\" dir=\"5400000\"><a:srgbClr val=\"000000\"><a:alpha val=\"35000\"/></a:srgbClr>"
+                 "</a:outerShdw></a:effectLst></a:effectStyle>");
+    replace_once(theme, "<a:minorFont><a:latin typeface=\"Calibri\"/>", "<a:minorFont><a:latin typeface=\"Georgia\"/>");
+}
+
+std::string styled_shape(int id, const std::string& properties, const std::string& refs, const std::string& text) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Shape " + std::to_string(id) +
+           "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"1828800\" "
+           "cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>" +
+           properties + "</p:spPr><p:style>" + refs + "</p:style><p:txBody><a:bodyPr/><a:lstStyle/><a:p>" + text +
+           "</a:p></p:txBody></p:sp>";
+}
+
+std::string refs(int fill, int line, int effect) {
+    return "<a:lnRef idx=\"" + std::to_string(line) + "\"><a:schemeClr val=\"accent1\"/></a:lnRef><a:fillRef idx=\"" +
+           std::to_string(fill) + "\"><a:schemeClr val=\"accent2\"/></a:fillRef><a:effectRef idx=\"" +
+           std::to_string(effect) + "\"><a:schemeClr val=\"accent1\"/></a:effectRef><a:fontRef idx=\"minor\">"
+           "<a:schemeClr val=\"lt1\"/></a:fontRef>";
+}
+
+// The output slide that holds the shape named `name`.
+std::string shape_in_output(const fs::path& out, const std::string& name) {
+    for (int i = 1; i <= 4; ++i) {
+        const std::string slide = read_entry(out, "ppt/slides/slide" + std::to_string(i) + ".xml");
+        const auto at = slide.find("name=\"" + name + "\"");
+        if (at == std::string::npos) continue;
+        const auto start = slide.rfind("<p:sp>", at);
+        return slide.substr(start, slide.find("</p:sp>", at) + 7 - start);
+    }
+    return {};
+}
+
+TEST(ThemeLook, ShapeStylesAndThemeFontsAreWrittenAsTheirThemeGaveThem) {
+    struct Case {
+        const char* what;
+        std::string properties, references, text;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"a shadow of the effect style", "", refs(1, 1, 2), "<a:r><a:rPr lang=\"en-US\"/><a:t>x</a:t></a:r>",
+         {"<a:outerShdw blurRad=\"40000\"", "srgbClr val=\"C0504D\""}, {"schemeClr val=\"accent2\""}},
+        {"effects of its own win", "<a:effectLst/>", refs(1, 1, 2), "", {"<a:effectLst/>"}, {"outerShdw"}},
+        {"a line set in part takes the rest from the style",
+         "<a:ln><a:prstDash val=\"dash\"/></a:ln>", refs(1, 2, 0), "",
+         {"<a:ln w=\"25400\"><a:solidFill><a:srgbClr val=\"4F81BD\"/></a:solidFill><a:prstDash val=\"dash\"/></a:ln>"}, {}},
+        {"the font reference's typeface under the text's own",
+         "", refs(1, 1, 0), "<a:r><a:rPr lang=\"en-US\"><a:latin typeface=\"Courier New\"/></a:rPr><a:t>x</a:t></a:r>",
+         {"<a:lvl1pPr><a:defRPr><a:latin typeface=\"Georgia\"/></a:defRPr></a:lvl1pPr>", "typeface=\"Courier New\""}, {}},
+    };
+    TempDir dir;
+    testsupport::DeckSpec spec = coretest::slides(1);
+    std::string shapes;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        shapes += styled_shape(static_cast<int>(i) + 2, cases[i].properties, cases[i].references, cases[i].text);
+    spec.shapes = {shapes};
+    auto entries = testsupport::minimal_deck_entries(spec);
+    give_theme_a_look(entries);
+    testsupport::write_zip(dir / "a.pptx", entries);
+
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string shape = shape_in_output(dir / "out.pptx", "Shape " + std::to_string(i + 2));
+        ASSERT_FALSE(shape.empty());
+        for (const auto& text : cases[i].present) EXPECT_NE(shape.find(text), std::string::npos) << text << "\n" << shape;
+        for (const auto& text : cases[i].absent) EXPECT_EQ(shape.find(text), std::string::npos) << text << "\n" << shape;
+    }
+}
+
+constexpr const char* kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr const char* kChartRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
+
+std::string values(int n) {
+    std::string pts;
+    for (int i = 0; i < n; ++i) pts += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + std::to_string(i + 1) + "</c:v></c:pt>";
+    return "<c:val><c:numLit><c:formatCode>General</c:formatCode><c:ptCount val=\"" + std::to_string(n) + "\"/>" + pts +
+           "</c:numLit></c:val>";
+}
+
+std::string chart_series(int idx, int points) {
+    return "<c:ser><c:idx val=\"" + std::to_string(idx) + "\"/><c:order val=\"" + std::to_string(idx) + "\"/>" +
+           values(points) + "</c:ser>";
+}
+
+// A bar chart of two series and a pie of three slices, none with colours of its own.
+std::string chart_xml() {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:title><c:overlay val=\"0\"/>"
+                       "</c:title><c:plotArea><c:layout/><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>"
+                       "<c:varyColors val=\"0\"/>") +
+           chart_series(0, 2) + chart_series(1, 2) +
+           "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:pieChart><c:varyColors val=\"1\"/>" + chart_series(2, 3) +
+           "</c:pieChart><c:catAx><c:axId val=\"1\"/><c:scaling/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx>"
+           "<c:valAx><c:axId val=\"2\"/><c:scaling/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea>"
+           "</c:chart></c:chartSpace>";
+}
+
+// A deck of the given size whose one slide shows the chart above.
+std::vector<ZipEntry> chart_deck(long long width, long long height) {
+    testsupport::DeckSpec spec = coretest::slides(1);
+    spec.width = width;
+    spec.height = height;
+    spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Chart\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                   "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"4572000\" cy=\"3429000\"/></p:xfrm>"
+                   "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+                   "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId7\"/></a:graphicData>"
+                   "</a:graphic></p:graphicFrame>"};
+    spec.extra_content_types = std::string("<Override PartName=\"/ppt/charts/chart1.xml\" ContentType=\"") + kChartType + "\"/>";
+    spec.extra_entries = {{"ppt/charts/chart1.xml", chart_xml()}};
+    spec.slide1_extra_rels = std::string("<Relationship Id=\"rId7\" Type=\"") + kChartRel + "\" Target=\"../charts/chart1.xml\"/>";
+    return testsupport::minimal_deck_entries(spec);
+}
+
+std::string chart_in_output(const fs::path& out) {
+    const std::string types = read_entry(out, "[Content_Types].xml");
+    std::smatch m;
+    if (!std::regex_search(types, m, std::regex("PartName=\"/(ppt/charts/[^\"]+)\""))) return {};
+    return read_entry(out, m[1]);
+}
+
+std::vector<std::string> fill_colours(const std::string& chart) {
+    std::vector<std::string> out;
+    const std::regex fill("<a:solidFill><a:srgbClr val=\"([0-9A-F]{6})\"/></a:solidFill>");
+    for (auto it = std::sregex_iterator(chart.begin(), chart.end(), fill); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+TEST(ThemeLook, ChartColoursLeftToTheThemeAreWrittenOutInTheDefaultModeOnly) {
+    TempDir dir;
+    testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000));
+    for (const bool keep_source : {false, true}) {
+        SCOPED_TRACE(keep_source ? "keep-source" : "default");
+        core::Merger merger;
+        merger.keep_source_formatting = keep_source;
+        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+        merger.merge(dir / "out.pptx");
+        coretest::expect_sound(dir / "out.pptx");
+        const std::string chart = chart_in_output(dir / "out.pptx");
+        if (keep_source) {
+            EXPECT_EQ(chart, chart_xml());
+            continue;
+        }
+        // The two bar series in accents 1 and 2, the slices in accents 1 to 3, the text in the dark colour.
+        const std::vector<std::string> expected = {"4F81BD", "C0504D", "4F81BD", "C0504D", "9BBB59", "000000"};
+        EXPECT_EQ(fill_colours(chart), expected) << chart;
+        EXPECT_EQ(chart.find("schemeClr"), std::string::npos);
+    }
+}
+
+// A 4:3 slide after a 16:9 deck of the same width shrinks to three quarters: its chart's text too,
+// whether it keeps its design or not, also where the chart leaves sizes to the defaults.
+TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
+    TempDir dir;
+    testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(
+                                                  [] {
+                                                      testsupport::DeckSpec spec = coretest::slides(1);
+                                                      spec.height = 5143500;
+                                                      return spec;
+                                                  }()));
+    testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000));
+    for (const bool keep_source : {false, true}) {
+        SCOPED_TRACE(keep_source ? "keep-source" : "default");
+        core::Merger merger;
+        merger.keep_source_formatting = keep_source;
+        merger.items.push_back(core::PresentationItem::from_path(dir / "wide.pptx", 0));
+        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 1));
+        merger.merge(dir / "out.pptx");
+        coretest::expect_sound(dir / "out.pptx");
+        const std::string chart = chart_in_output(dir / "out.pptx");
+        EXPECT_NE(chart.find("<a:defRPr sz=\"750\""), std::string::npos) << chart;   // the chart's 10 points
+        EXPECT_NE(chart.find("<a:defRPr sz=\"1350\""), std::string::npos) << chart;  // its title's 18
+    }
+}
+
+TEST(ThemeLook, SlideWithoutAThemeIsCopiedAsBeforeWithAWarning) {
+    TempDir dir;
+    testsupport::DeckSpec spec = coretest::slides(1);
+    spec.shapes = {styled_shape(2, "", refs(1, 1, 2), "")};
+    auto entries = testsupport::minimal_deck_entries(spec);
+    std::string& rels = entry(entries, "ppt/slideMasters/_rels/slideMaster1.xml.rels").data;
+    rels = std::regex_replace(rels, std::regex("<Relationship Id=\"rId2\"[^>]*/>"), "");
+    testsupport::write_zip(dir / "a.pptx", entries);
+
+    coretest::LogCapture log;
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+    EXPECT_FALSE(shape_in_output(dir / "out.pptx", "Shape 2").empty());
+    bool warned = false;
+    for (const auto& line : log.lines)
+        warned = warned || (coretest::starts_with(line, "WARNING") && line.find("slide1.xml") != std::string::npos &&
+                            line.find("motyw") != std::string::npos);
+    EXPECT_TRUE(warned);
+}
+
+}  // namespace
