@@ -1,6 +1,7 @@
 // A slide that keeps its source's design: it relates to the copy of its own layout, and takes its
 // own background and colour mapping as they are (theme colours stay theme colours).
 #include "ooxml/slides/copy_support.hpp"
+#include "ooxml/slides/fitted_gradient.hpp"
 #include "ooxml/design/design_internal.hpp"
 
 namespace ooxml {
@@ -71,8 +72,10 @@ Slide& Document::add_slide_with_design(const SourceSlide& source) {
     // The background as it is; its picture, if any, is carried with the shapes' relationships.
     if (xmlNode* bg = xml::first_p(xml::first_p(from_root, "cSld"), "bg")) {
         xmlNode* c_sld = xml::first_p(to_root, "cSld");
-        if (xmlNode* copy = copy_element(bg, c_sld, xml::first_p(c_sld, "bg"), xml::first_p(c_sld, "spTree")))
+        if (xmlNode* copy = copy_element(bg, c_sld, xml::first_p(c_sld, "bg"), xml::first_p(c_sld, "spTree"))) {
             t.copied.push_back(copy);
+            if (deck.size_from) fit_background_gradient(copy, *deck.size_from, deck.size_to);
+        }
     }
     if (xmlNode* map = xml::first_p(from_root, "clrMapOvr"))
         copy_element(map, to_root, xml::first_p(to_root, "clrMapOvr"), nullptr);

@@ -4,6 +4,7 @@
 
 #include "ooxml/slides/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
+#include "ooxml/slides/fitted_gradient.hpp"
 #include "ooxml/slides/scaling.hpp"
 
 namespace ooxml::design {
@@ -15,7 +16,10 @@ void drop_undefined_references(xmlNode* root, const std::set<std::string>& defin
 // Where layouts and masters of a deck of another slide size are fitted to the merged document's
 // size. The slides themselves are fitted where their shapes are copied; their design follows here.
 void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to) {
-    if (auto fit = fit_between(from, to)) ooxml::fit_design_part(part, *fit);
+    auto fit = fit_between(from, to);
+    if (!fit) return;
+    ooxml::fit_design_part(part, *fit);
+    fit_background_gradient(xml::first_p(xml::first_p(xmlDocGetRootElement(part), "cSld"), "bg"), from, to);
 }
 
 }  // namespace ooxml::design

@@ -168,7 +168,7 @@ void apply_text_defaults(xmlNode* shape, const xmlNode* defaults, bool levels_in
 }
 
 void apply_text_defaults_to_body(xmlNode* body, const xmlNode* defaults) {
-    if (defaults && body) apply_to_body(body, defaults);
+    if (defaults && body) apply_to_body(body, defaults, false);
 }
 
 }  // namespace ooxml::design

@@ -39,7 +39,8 @@ void scale_text_and_lines(xmlNode* node, double factor);
 // A slide layout or master (or a notes master) carried from a deck of another size: every shape
 // of its tree as fit_shape does, and the text styles of a master (p:txStyles, p:notesStyle).
 // Placeholders of a master get their default insets written out, since nothing lies beneath them.
-// Backgrounds need nothing: they stretch over whatever size the slide has.
+// Backgrounds stretch over whatever size the slide has; a linear gradient among them is fitted by
+// fit_background_gradient (fitted_gradient.hpp).
 void fit_design_part(xmlDoc* layout_or_master, const Fit& fit);
 
 // The motion paths of a slide's animations (p:animMotion in p:timing) are drawn in fractions of the

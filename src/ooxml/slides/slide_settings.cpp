@@ -4,6 +4,7 @@
 
 #include "ooxml/slides/comments.hpp"
 #include "ooxml/slides/copy_support.hpp"
+#include "ooxml/slides/fitted_gradient.hpp"
 #include "ooxml/document_internal.hpp"
 #include "ooxml/slides/scaling.hpp"
 #include "ooxml/slides/slide_design.hpp"
@@ -282,6 +283,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
             else xmlAddChild(c_sld, bg);
             adopt_copied_element(bg, bg_pr ? src_bg : bg_ref);
             freeze_theme_references(bg, s.colors);
+            if (t.fit) fit_background_gradient(bg, s.presentation->slide_size(), slide_size());
             if (bg_pr && own) t.copied.push_back(bg);
         }
     }
