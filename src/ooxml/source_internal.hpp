@@ -26,7 +26,7 @@ struct SourcePresentation::Impl {
     ColorContext color_context_for_layout(const PartName& layout);
     std::map<std::string, ColorContext> layout_colors;
 
-    // The deck's p:defaultTextStyle in Transitional namespaces, read with the first text box copied.
+    // The text defaults its text boxes take (see deck_text_defaults), read with the first one copied.
     xml::DocPtr text_defaults;
     bool text_defaults_read = false;
 

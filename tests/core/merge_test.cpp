@@ -10,6 +10,7 @@
 #include "support/external_checks.hpp"
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
+#include "support/xml_query.hpp"
 
 using coretest::expect_sound;
 using coretest::LogCapture;
@@ -177,7 +178,8 @@ TEST(SlideCloning, CarriesEveryBackgroundOfItsOwnWithThemeColoursResolved) {
          "ty=\"0\" sx=\"100000\" sy=\"100000\" flip=\"none\" algn=\"tl\"/></a:blipFill><a:effectLst/></p:bgPr></p:bg>",
          "<a:blip r:embed=\"rId7\"/><a:srcRect/><a:tile tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" flip=\"none\" algn=\"tl\"/>",
          rel("rId7", kRelImage, "../media/texture.png")},
-        {"", ""},
+        // Without one of its own, the slide shows its master's (the fixture's: bg1, white).
+        {"", "<p:bgPr><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill><a:effectLst/></p:bgPr>"},
     };
     for (const auto& c : cases) {
         testsupport::write_minimal_deck(dir / "bg.pptx", {.slides = 1,
@@ -390,10 +392,16 @@ TEST(SlideCloning, PlaceholdersKeepWhatTheirLayoutAndMasterGaveThem) {
         << slide;
     // Layout over master, the slide's own over both; the theme colour and font keep the source deck's
     // values (the merged document's theme has other ones).
-    EXPECT_NE(slide.find("<a:lvl1pPr algn=\"ctr\"><a:buNone/><a:defRPr sz=\"4400\" i=\"1\"><a:solidFill>"
-                         "<a:srgbClr val=\"4F81BD\"/></a:solidFill><a:latin typeface=\"Calibri\"/></a:defRPr></a:lvl1pPr>"),
-              std::string::npos)
-        << slide;
+    testsupport::XmlPart part(slide);
+    const std::string level = "//a:lstStyle/a:lvl1pPr";
+    EXPECT_EQ(part.value("string(" + level + "/@algn)"), "ctr") << slide;
+    EXPECT_EQ(part.value("count(" + level + "/a:buNone)"), "1") << slide;
+    EXPECT_EQ(part.value("count(" + level + "/a:buChar)"), "0") << slide;
+    EXPECT_EQ(part.value("concat(" + level + "/a:defRPr/@sz, ' ', " + level + "/a:defRPr/@i)"), "4400 1") << slide;
+    EXPECT_EQ(part.value("string(" + level + "/a:defRPr/a:solidFill/a:srgbClr/@val)"), "4F81BD") << slide;
+    EXPECT_EQ(part.value("string(" + level + "/a:defRPr/a:latin/@typeface)"), "Calibri") << slide;
+    // What none of them states is the application's default, not the merged document's master's.
+    EXPECT_EQ(part.value("string(" + level + "/a:lnSpc/a:spcPct/@val)"), "100000") << slide;
     EXPECT_NE(slide.find("<a:bodyPr anchor=\"ctr\"/>"), std::string::npos) << slide;
 }
 

@@ -151,11 +151,11 @@ TEST(SlideSizes, ASlideOfAnotherSizeIsScaledToFitAndCentred) {
         long long dx, dy;     // margins left and right, above and below
         const char* font;     // the 24-point run
         const char* column;   // a quarter of the old width, scaled
-        const char* plain;    // the size written for text that had none ("" when left alone)
+        const char* plain;    // the size of text that states none: its deck's default, scaled
     } cases[] = {
-        {kWide, kStandard, 1524000, 0, "2400", "2286000", ""},
+        {kWide, kStandard, 1524000, 0, "2400", "2286000", "1800"},
         {kStandard, kWide, 0, 857250, "1800", "2286000", "1350"},
-        {kStandard, kOldWide, 0, 857250, "2400", "2286000", ""},
+        {kStandard, kOldWide, 0, 857250, "2400", "2286000", "1800"},
         {kOldWide, kStandard, 1143000, 0, "1800", "1714500", "1350"},
     };
     for (const auto& c : cases) {

@@ -235,9 +235,8 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         pin_inherited_placeholder_properties(copy, original, s);
         // Text boxes take the presentation's text defaults; a deck without them means the
         // application's, which the merged document's are.
-        const xmlNode* defaults = deck_text_defaults(s.presentation->impl());
-        if (!defaults) defaults = xml::first_p(xmlDocGetRootElement(t.owner->presentation.get()), "defaultTextStyle");
-        design::apply_text_defaults(copy, defaults, true);
+        xmlNode* application = xml::first_p(xmlDocGetRootElement(t.owner->presentation.get()), "defaultTextStyle");
+        design::apply_text_defaults(copy, deck_text_defaults(s.presentation->impl(), application), true);
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
     }
     if (t.fit) fit_shape(copy, *t.fit);

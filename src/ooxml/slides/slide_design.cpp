@@ -38,6 +38,20 @@ xmlNode* background_of(xmlDoc* doc) {
     return xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "bg");
 }
 
+// Indentation between elements would land inside every text box that takes the defaults.
+void drop_blank_text(xmlNode* node) {
+    for (xmlNode* c = node->children; c;) {
+        xmlNode* next = c->next;
+        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        } else if (xml::is_element(c)) {
+            drop_blank_text(c);
+        }
+        c = next;
+    }
+}
+
 }  // namespace
 
 SlideDesign design_of(SourcePresentation::Impl& deck, const PartName& slide) {
@@ -60,20 +74,23 @@ ShownBackground shown_background(xmlNode* slide_root, const PartName& slide, con
     return {};
 }
 
-const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck) {
+const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck, const xmlNode* application) {
     if (!deck.text_defaults_read) {
         deck.text_defaults_read = true;
+        const xmlNode* defaults = application;
         try {
             xmlNode* root = xmlDocGetRootElement(deck.parsed_part(deck.presentation));
-            if (xmlNode* defaults = xml::first_p(root, "defaultTextStyle")) {
-                deck.text_defaults.reset(xmlNewDoc(xml::bad_cast("1.0")));
-                xmlNode* copy = xmlDocCopyNode(defaults, deck.text_defaults.get(), 1);
-                xmlDocSetRootElement(deck.text_defaults.get(), copy);
-                map_strict_namespaces(copy);
-                xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
-            }
+            if (xmlNode* own = xml::first_p(root, "defaultTextStyle")) defaults = own;
         } catch (const PackageError&) {
-            // It was read when the deck was opened; failing now costs only the text defaults.
+            // It was read when the deck was opened; failing now costs only its own text defaults.
+        }
+        if (defaults) {
+            deck.text_defaults.reset(xmlNewDoc(xml::bad_cast("1.0")));
+            xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(defaults), deck.text_defaults.get(), 1);
+            xmlDocSetRootElement(deck.text_defaults.get(), copy);
+            map_strict_namespaces(copy);
+            xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+            drop_blank_text(copy);
         }
     }
     return deck.text_defaults ? xmlDocGetRootElement(deck.text_defaults.get()) : nullptr;

@@ -31,9 +31,9 @@ struct ShownBackground {
 };
 ShownBackground shown_background(xmlNode* slide_root, const PartName& slide, const SlideDesign& design);
 
-// The deck's presentation-wide text defaults (p:defaultTextStyle), which its text boxes take their
-// style from, in Transitional namespaces; null when the deck has none or its presentation part
-// cannot be read.
-const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck);
+// The presentation-wide text defaults (p:defaultTextStyle) the deck's text boxes take their style
+// from, in Transitional namespaces: its own, or `application` (the defaults of the application,
+// for a deck that states none). Read once per deck; null when there are neither.
+const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck, const xmlNode* application);
 
 }  // namespace ooxml

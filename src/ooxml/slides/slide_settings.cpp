@@ -252,7 +252,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
         xmlNode* bg = nullptr;
         try {
             if (!src_bg || (own && bg_pr && xml::first_a(bg_pr, "solidFill"))) {
-                // nothing to write here
+                // None anywhere, or a plain colour of the slide's own, which the engine has set.
             } else if (bg_pr) {
                 bg = copy_into(doc, src_bg);
                 // A picture of the layout's or master's background is among their relationships.

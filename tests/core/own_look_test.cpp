@@ -1,0 +1,269 @@
+// The default mode puts every slide on the merged document's blank layout, yet each slide keeps its
+// own look: the background it showed, whoever gave it, the text formatting its placeholders took
+// from layout and master, and the text defaults of its deck in its text boxes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/merger_core.hpp"
+#include "core_test_support.hpp"
+#include "support/fixtures.hpp"
+#include "support/xml_query.hpp"
+
+using coretest::expect_sound;
+using coretest::LogCapture;
+using testsupport::read_entry;
+using testsupport::TempDir;
+using testsupport::XmlPart;
+using testsupport::ZipEntry;
+
+namespace {
+
+constexpr const char* kRelImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+constexpr const char* kDarkMap = "bg1=\"dk1\" tx1=\"lt1\" bg2=\"dk2\" tx2=\"lt2\"";
+constexpr const char* kLightMap = "bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\"";
+constexpr const char* kLayout = "ppt/slideLayouts/slideLayout1.xml";
+constexpr const char* kMaster = "ppt/slideMasters/slideMaster1.xml";
+
+ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const ZipEntry& e) { return e.name == name; });
+    if (it == entries.end()) throw std::runtime_error("no entry " + name);
+    return *it;
+}
+
+void replace(std::string& text, const std::string& what, const std::string& with) {
+    const auto at = text.find(what);
+    if (at == std::string::npos) throw std::runtime_error("no \"" + what + "\" in " + text);
+    text.replace(at, what.size(), with);
+}
+
+// Puts `bg` (a p:bg element, or nothing) as the background of the part `name`, replacing its own.
+void set_background(std::vector<ZipEntry>& entries, const std::string& name, const std::string& bg) {
+    std::string& xml = entry(entries, name).data;
+    const auto from = xml.find("<p:bg>");
+    if (from != std::string::npos) xml.erase(from, xml.find("</p:bg>") + 7 - from);
+    replace(xml, "<p:cSld>", "<p:cSld>" + bg);
+}
+
+std::string png_bytes(char fill) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, fill); }
+
+std::string rel(const std::string& id, const std::string& type, const std::string& target) {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"/>";
+}
+
+std::filesystem::path merge_alone(const TempDir& dir, const std::vector<ZipEntry>& entries, bool keep_source = false) {
+    testsupport::write_zip(dir / "deck.pptx", entries);
+    core::Merger merger;
+    merger.keep_source_formatting = keep_source;
+    merger.items.push_back(core::PresentationItem(dir / "deck.pptx", 1, 0));
+    merger.merge(dir / "out.pptx");
+    return dir / "out.pptx";
+}
+
+std::string placeholder(const std::string& ph, const std::string& sp_pr, const std::string& body_pr,
+                        const std::string& paragraphs) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Body\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr>" + sp_pr +
+           "<p:txBody>" + body_pr + "<a:lstStyle/>" + paragraphs + "</p:txBody></p:sp>";
+}
+
+std::string text_box() {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"
+           "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm></p:spPr><p:txBody>"
+           "<a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Box</a:t></a:r></a:p></p:txBody></p:sp>";
+}
+
+}  // namespace
+
+TEST(OwnLook, ASlideShowsTheBackgroundItsLayoutOrMasterGivesIt) {
+    const std::string gradient =
+        "<p:bg><p:bgPr><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:schemeClr val=\"accent1\"/></a:gs><a:gs pos=\"100000\">"
+        "<a:srgbClr val=\"00FF00\"/></a:gs></a:gsLst><a:lin ang=\"5400000\" scaled=\"0\"/></a:gradFill><a:effectLst/></p:bgPr></p:bg>";
+    const std::string bg1 = "<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"bg1\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>";
+    const std::string picture =
+        "<p:bg><p:bgPr><a:blipFill><a:blip r:embed=\"rId9\"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>"
+        "<a:effectLst/></p:bgPr></p:bg>";
+    struct Case {
+        const char* what;
+        std::string slide_bg, layout_bg, master_bg;
+        std::string master_map = kLightMap;
+        std::string layout_map = "<a:masterClrMapping/>";
+        std::string expected;  // in the copy's p:bg; empty: the copy has none
+    } cases[] = {
+        // A dark design: the master's background through a colour map that makes bg1 dark.
+        {"dark master", "", "", "<p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"bg1\"/></p:bgRef></p:bg>", kDarkMap,
+         "<a:masterClrMapping/>", "<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"},
+        {"layout gradient over the master's", "", gradient, bg1, kLightMap, "<a:masterClrMapping/>",
+         "<a:gs pos=\"0\"><a:srgbClr val=\"4F81BD\"/></a:gs>"},
+        // The layout's own colour map turns the master's light background dark.
+        {"layout colour map", "", "", bg1, kLightMap, std::string("<a:overrideClrMapping ") + kDarkMap + "/>",
+         "<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"},
+        {"the slide's own wins", gradient, "", bg1, kLightMap, "<a:masterClrMapping/>",
+         "<a:gs pos=\"0\"><a:srgbClr val=\"4F81BD\"/></a:gs>"},
+        {"master picture", "", "", picture, kLightMap, "<a:masterClrMapping/>", "<a:blip r:embed=\""},
+        {"no background anywhere", "", "", "", kLightMap, "<a:masterClrMapping/>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
+        set_background(entries, "ppt/slides/slide1.xml", c.slide_bg);
+        set_background(entries, kLayout, c.layout_bg);
+        set_background(entries, kMaster, c.master_bg);
+        replace(entry(entries, kMaster).data, kLightMap, c.master_map);
+        replace(entry(entries, kLayout).data, "<a:masterClrMapping/>", c.layout_map);
+        replace(entry(entries, "ppt/slideMasters/_rels/slideMaster1.xml.rels").data, "</Relationships>",
+                rel("rId9", kRelImage, "../media/band.png") + "</Relationships>");
+        replace(entry(entries, "[Content_Types].xml").data, "</Types>",
+                "<Default Extension=\"png\" ContentType=\"image/png\"/></Types>");
+        entries.push_back({"ppt/media/band.png", png_bytes('b'), true});
+
+        const auto out = merge_alone(dir, entries);
+        expect_sound(out);
+        const std::string slide = read_entry(out, "ppt/slides/slide1.xml");
+        const auto from = slide.find("<p:bg>");
+        if (c.expected.empty()) {
+            EXPECT_EQ(from, std::string::npos) << slide;
+            continue;
+        }
+        ASSERT_NE(from, std::string::npos) << slide;
+        const std::string bg = slide.substr(from, slide.find("</p:bg>") - from);
+        EXPECT_NE(bg.find(c.expected), std::string::npos) << bg;
+        EXPECT_EQ(bg.find("schemeClr"), std::string::npos) << bg;
+        // A picture of the master's comes with the slide.
+        XmlPart part(slide);
+        const std::string embed = part.value("string(//p:bg//a:blip/@r:embed)");
+        if (!embed.empty()) {
+            XmlPart rels(read_entry(out, "ppt/slides/_rels/slide1.xml.rels"));
+            const std::string target = rels.value("string(//pr:Relationship[@Id='" + embed + "']/@Target)");
+            ASSERT_FALSE(target.empty()) << embed;
+            EXPECT_EQ(read_entry(out, "ppt/" + target.substr(3)), png_bytes('b'));
+        }
+    }
+}
+
+TEST(OwnLook, PlaceholdersAndTextBoxesKeepTheTextFormattingTheirDeckGaveThem) {
+    TempDir dir;
+    auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
+    const std::string paragraphs =
+        "<a:p><a:r><a:t>One</a:t></a:r></a:p><a:p><a:pPr lvl=\"1\"/><a:r><a:t>Two</a:t></a:r></a:p>";
+    // The body placeholder states nothing; its layout gives it a fill, its master its insets and
+    // autofit, and the master's text styles its sizes and colour. The theme's minor font is the
+    // deck's own.
+    entry(entries, "ppt/slides/slide1.xml").data.replace(
+        entry(entries, "ppt/slides/slide1.xml").data.find("<p:sp>"), std::string::npos,
+        placeholder("<p:ph idx=\"1\"/>", "<p:spPr/>", "<a:bodyPr/>", paragraphs) +
+            text_box() + "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+    replace(entry(entries, kLayout).data, "</p:spTree>",
+            placeholder("<p:ph idx=\"1\"/>",
+                        "<p:spPr><a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/></a:xfrm><a:solidFill>"
+                        "<a:schemeClr val=\"accent2\"/></a:solidFill><a:ln w=\"12700\"/></p:spPr>",
+                        "<a:bodyPr anchor=\"b\"/>", "<a:p/>") +
+                "</p:spTree>");
+    replace(entry(entries, kMaster).data, "</p:spTree>",
+            placeholder("<p:ph type=\"body\" idx=\"1\"/>", "<p:spPr><a:prstGeom prst=\"roundRect\"><a:avLst/></a:prstGeom></p:spPr>",
+                        "<a:bodyPr lIns=\"0\" anchor=\"t\"><a:normAutofit/></a:bodyPr>", "<a:p/>") +
+                "</p:spTree>");
+    replace(entry(entries, kMaster).data, "</p:sldMaster>",
+            "<p:txStyles><p:bodyStyle><a:lvl1pPr marL=\"342900\"><a:defRPr sz=\"3600\"><a:solidFill><a:schemeClr val=\"tx1\"/>"
+            "</a:solidFill><a:latin typeface=\"+mn-lt\"/></a:defRPr></a:lvl1pPr><a:lvl2pPr><a:defRPr sz=\"2000\"/>"
+            "</a:lvl2pPr></p:bodyStyle></p:txStyles></p:sldMaster>");
+    replace(entry(entries, kMaster).data, kLightMap, kDarkMap);
+    replace(entry(entries, "ppt/theme/theme1.xml").data, "<a:minorFont><a:latin typeface=\"Calibri\"/>",
+            "<a:minorFont><a:latin typeface=\"Georgia\"/>");
+    replace(entry(entries, "ppt/presentation.xml").data, "</p:presentation>",
+            "<p:defaultTextStyle><a:lvl1pPr><a:defRPr sz=\"2800\"><a:solidFill><a:schemeClr val=\"accent2\"/></a:solidFill>"
+            "<a:latin typeface=\"+mn-lt\"/></a:defRPr></a:lvl1pPr><a:lvl2pPr><a:defRPr sz=\"1000\"/></a:lvl2pPr>"
+            "</p:defaultTextStyle></p:presentation>");
+
+    const auto out = merge_alone(dir, entries);
+    expect_sound(out);
+    XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+    const std::string body = "//p:sp[.//p:ph]";
+    EXPECT_EQ(slide.value("string(" + body + "/p:spPr/a:xfrm/a:off/@x)"), "1");
+    EXPECT_EQ(slide.value("string(" + body + "/p:spPr/a:prstGeom/@prst)"), "roundRect");
+    EXPECT_EQ(slide.value("string(" + body + "/p:spPr/a:solidFill/a:srgbClr/@val)"), "C0504D");
+    EXPECT_EQ(slide.value("string(" + body + "/p:spPr/a:ln/@w)"), "12700");
+    EXPECT_EQ(slide.value("string(" + body + "/p:txBody/a:bodyPr/@anchor)"), "b");
+    EXPECT_EQ(slide.value("string(" + body + "/p:txBody/a:bodyPr/@lIns)"), "0");
+    // Autofit stays the slide's own business: the application stored its result there.
+    EXPECT_EQ(slide.value("count(" + body + "/p:txBody/a:bodyPr/*)"), "0");
+    const std::string levels = body + "/p:txBody/a:lstStyle/";
+    EXPECT_EQ(slide.value("string(" + levels + "a:lvl1pPr/a:defRPr/@sz)"), "3600");
+    EXPECT_EQ(slide.value("string(" + levels + "a:lvl1pPr/@marL)"), "342900");
+    // tx1 is light in this dark design.
+    EXPECT_EQ(slide.value("string(" + levels + "a:lvl1pPr/a:defRPr/a:solidFill/a:srgbClr/@val)"), "FFFFFF");
+    EXPECT_EQ(slide.value("string(" + levels + "a:lvl1pPr/a:defRPr/a:latin/@typeface)"), "Georgia");
+    EXPECT_EQ(slide.value("string(" + levels + "a:lvl2pPr/a:defRPr/@sz)"), "2000");
+
+    // The text box: the deck's defaults, for the level its text is at.
+    const std::string box = "//p:sp[p:nvSpPr/p:cNvSpPr/@txBox='1']/p:txBody/a:lstStyle/";
+    EXPECT_EQ(slide.value("string(" + box + "a:lvl1pPr/a:defRPr/@sz)"), "2800");
+    EXPECT_EQ(slide.value("string(" + box + "a:lvl1pPr/a:defRPr/a:solidFill/a:srgbClr/@val)"), "C0504D");
+    EXPECT_EQ(slide.value("string(" + box + "a:lvl1pPr/a:defRPr/a:latin/@typeface)"), "Georgia");
+    EXPECT_EQ(slide.value("count(" + box + "a:lvl2pPr)"), "0");
+}
+
+TEST(OwnLook, ADeckWithoutTextDefaultsGivesItsTextBoxesTheApplicationsInItsOwnTheme) {
+    TempDir dir;
+    auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
+    replace(entry(entries, kMaster).data, kLightMap, kDarkMap);
+    replace(entry(entries, "ppt/theme/theme1.xml").data, "<a:minorFont><a:latin typeface=\"Calibri\"/>",
+            "<a:minorFont><a:latin typeface=\"Georgia\"/>");
+    const auto out = merge_alone(dir, entries);
+    XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+    const std::string level = "//p:sp/p:txBody/a:lstStyle/a:lvl1pPr/a:defRPr/";
+    EXPECT_EQ(slide.value("string(" + level + "@sz)"), "1800");
+    EXPECT_EQ(slide.value("string(" + level + "a:solidFill/a:srgbClr/@val)"), "FFFFFF");
+    EXPECT_EQ(slide.value("string(" + level + "a:latin/@typeface)"), "Georgia");
+}
+
+TEST(OwnLook, AMissingOrBrokenDesignPartCostsOnlyWhatItGave) {
+    struct Case {
+        const char* what;
+        std::string part;      // the entry changed
+        std::string contents;  // its new contents; empty: the entry is left out
+        std::string named;     // what the warning names
+    } cases[] = {
+        {"no theme", "ppt/theme/theme1.xml", "", "/ppt/theme/theme1.xml"},
+        {"broken master", kMaster, "<p:sldMaster", "/ppt/slideMasters/slideMaster1.xml"},
+        {"no master", kMaster, "", "/ppt/slideMasters/slideMaster1.xml"},
+        {"broken layout", kLayout, "<<", "/ppt/slideLayouts/slideLayout1.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
+        set_background(entries, kMaster, "<p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"bg1\"/></p:bgRef></p:bg>");
+        if (c.contents.empty())
+            entries.erase(std::find_if(entries.begin(), entries.end(), [&](const ZipEntry& e) { return e.name == c.part; }));
+        else
+            entry(entries, c.part).data = c.contents;
+        LogCapture log;
+        const auto out = merge_alone(dir, entries);
+        expect_sound(out);
+        EXPECT_NE(read_entry(out, "ppt/slides/slide1.xml").find("Slide 1"), std::string::npos);
+        const bool named = std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
+            return line.rfind("WARNING: ", 0) == 0 && line.find(c.named) != std::string::npos &&
+                   line.find("deck.pptx") != std::string::npos;
+        });
+        EXPECT_TRUE(named) << ::testing::PrintToString(log.lines);
+    }
+}
+
+TEST(OwnLook, WhatIsPinnedScalesWithASlideOfAnotherSize) {
+    // A 16:9 deck merged after a 4:3 one is fitted at three quarters: its text defaults with it.
+    TempDir dir;
+    testsupport::write_minimal_deck(dir / "first.pptx");
+    testsupport::DeckSpec wide;
+    wide.width = 12192000;
+    auto entries = testsupport::minimal_deck_entries(wide);
+    replace(entry(entries, "ppt/presentation.xml").data, "</p:presentation>",
+            "<p:defaultTextStyle><a:lvl1pPr><a:defRPr sz=\"2800\"/></a:lvl1pPr></p:defaultTextStyle></p:presentation>");
+    testsupport::write_zip(dir / "deck.pptx", entries);
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem(dir / "first.pptx", 1, 0));
+    merger.items.push_back(core::PresentationItem(dir / "deck.pptx", 1, 1));
+    merger.merge(dir / "out.pptx");
+    XmlPart slide(read_entry(dir / "out.pptx", "ppt/slides/slide2.xml"));
+    EXPECT_EQ(slide.value("string(//p:sp/p:txBody/a:lstStyle/a:lvl1pPr/a:defRPr/@sz)"), "2100");
+}
