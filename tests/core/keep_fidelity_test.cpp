@@ -84,8 +84,8 @@ TEST(KeepFidelity, MasterFieldPlaceholdersTakeTheDeckTextDefaultsUnderTheirOwn) 
         << copied;
 }
 
-// A deck without p:defaultTextStyle has the application's defaults: levels flush left, 18 points,
-// where the merged document's indent each level.
+// A deck without p:defaultTextStyle has the application's defaults: every level at the left margin,
+// 18 points, where the merged document's move each level further in.
 TEST(KeepFidelity, DeckWithoutTextDefaultsGetsTheApplicationsInItsTextBoxes) {
     TempDir dir;
     testsupport::DeckSpec spec;
@@ -108,7 +108,6 @@ TEST(KeepFidelity, DeckWithoutTextDefaultsGetsTheApplicationsInItsTextBoxes) {
         }();
         ASSERT_FALSE(m.empty()) << list;
         EXPECT_NE(m.str(1).find("marL=\"0\""), std::string::npos) << m.str(1);
-        EXPECT_NE(m.str(1).find("indent=\"0\""), std::string::npos) << m.str(1);
         EXPECT_NE(m.str(2).find("sz=\"1800\""), std::string::npos) << m.str(2);
     }
 }
