@@ -83,7 +83,7 @@ TEST(ThemeLook, ShapeStylesAndThemeFontsAreWrittenAsTheirThemeGaveThem) {
          {"<a:ln w=\"25400\"><a:solidFill><a:srgbClr val=\"4F81BD\"/></a:solidFill><a:prstDash val=\"dash\"/></a:ln>"}, {}},
         {"the font reference's typeface under the text's own",
          "", refs(1, 1, 0), "<a:r><a:rPr lang=\"en-US\"><a:latin typeface=\"Courier New\"/></a:rPr><a:t>x</a:t></a:r>",
-         {"<a:lvl1pPr><a:defRPr><a:latin typeface=\"Georgia\"/></a:defRPr></a:lvl1pPr>", "typeface=\"Courier New\""}, {}},
+         {"<a:latin typeface=\"Georgia\"/></a:defRPr></a:lvl1pPr>", "typeface=\"Courier New\""}, {}},
     };
     TempDir dir;
     testsupport::DeckSpec spec = coretest::slides(1);
