@@ -391,6 +391,22 @@ long chart_style(xmlNode* root) {
     return (style >= 1 && style <= 48) ? style : 2;
 }
 
+// A paragraph's default run properties (a:pPr/a:defRPr), made where missing.
+xmlNode* paragraph_run_defaults(xmlNode* p) {
+    xmlNode* pr = xml::first_a(p, "pPr");
+    if (!pr) {
+        pr = new_a(p, "pPr");
+        if (p->children) xmlAddPrevSibling(p->children, pr);
+        else xmlAddChild(p, pr);
+    }
+    xmlNode* run = xml::first_a(pr, "defRPr");
+    if (!run) {
+        run = new_a(p, "defRPr");
+        insert_before_any(pr, run, {"extLst"});
+    }
+    return run;
+}
+
 // The chart's own text properties (c:txPr of c:chartSpace), made where missing, and its run defaults.
 xmlNode* chart_run_defaults(xmlNode* root) {
     xmlNode* text = child(root, "txPr");
@@ -410,18 +426,7 @@ xmlNode* chart_run_defaults(xmlNode* root) {
         p = new_a(root, "p");
         xmlAddChild(text, p);
     }
-    xmlNode* pr = xml::first_a(p, "pPr");
-    if (!pr) {
-        pr = new_a(root, "pPr");
-        if (p->children) xmlAddPrevSibling(p->children, pr);
-        else xmlAddChild(p, pr);
-    }
-    xmlNode* run = xml::first_a(pr, "defRPr");
-    if (!run) {
-        run = new_a(root, "defRPr");
-        insert_before_any(pr, run, {"extLst"});
-    }
-    return run;
+    return paragraph_run_defaults(p);
 }
 
 const std::vector<std::string_view> kRunAfterFill = {"effectLst", "effectDag", "highlight", "uLnTx", "uLn",
@@ -466,18 +471,7 @@ void give_title_size(xmlNode* title) {
     if (xmlNode* rich = child(child(title, "tx"), "rich")) {
         for (xmlNode* p = rich->children; p; p = p->next) {
             if (!xml::is_a(p, "p")) continue;
-            xmlNode* pr = xml::first_a(p, "pPr");
-            if (!pr) {
-                pr = new_a(p, "pPr");
-                if (p->children) xmlAddPrevSibling(p->children, pr);
-                else xmlAddChild(p, pr);
-            }
-            xmlNode* run = xml::first_a(pr, "defRPr");
-            if (!run) {
-                run = new_a(p, "defRPr");
-                insert_before_any(pr, run, {"extLst"});
-            }
-            give_size(run, "1800");
+            give_size(paragraph_run_defaults(p), "1800");
         }
         return;
     }
