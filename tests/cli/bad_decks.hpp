@@ -23,7 +23,6 @@ using testsupport::TempDir;
 
 inline constexpr const char* kSecret = "SEKRET-7f3a9c-nie-do-czytania";
 inline constexpr const char* kXmlDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-inline constexpr const char* kRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 inline const std::string kPresentationPart = "ppt/presentation.xml";
 inline const std::string kSlidePart = "ppt/slides/slide1.xml";
 

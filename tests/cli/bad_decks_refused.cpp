@@ -48,8 +48,7 @@ std::string picture(int id, const std::string& attribute) {
 }
 
 std::string relationship(const std::string& id, const std::string& type, const std::string& target, bool external) {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + kRels + type + "\" Target=\"" + target + "\"" +
-           (external ? " TargetMode=\"External\"" : "") + "/>";
+    return testsupport::relationship(id, testsupport::relationship_type(type), target, external);
 }
 
 // A target that climbs from /ppt/slides/ far enough to reach the secret if taken as a file path.

@@ -412,17 +412,7 @@ TEST(KeepSource, EmbeddedFontsAreCarriedOncePerTypeface) {
 TEST(Sections, OnePerPresentationWithItsDividersAndADecksOwnSectionsKept) {
     TempDir dir;
     testsupport::write_minimal_deck(dir / "Raport Q1.pptx", coretest::slides(2));
-    auto entries = testsupport::minimal_deck_entries(coretest::slides(3));
-    std::string& pres = entry(entries, "ppt/presentation.xml").data;
-    pres.insert(pres.find("</p:presentation>"),
-                "<p:extLst><p:ext uri=\"{521415D9-36F7-43E2-AB2F-B90AF26B5E84}\"><p14:sectionLst "
-                "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\">"
-                "<p14:section name=\"Wstęp\" id=\"{00000000-0000-0000-0000-000000000001}\"><p14:sldIdLst><p14:sldId id=\"256\"/>"
-                "</p14:sldIdLst></p14:section><p14:section name=\"Puste\" id=\"{00000000-0000-0000-0000-000000000002}\">"
-                "<p14:sldIdLst/></p14:section><p14:section name=\"Wyniki\" id=\"{00000000-0000-0000-0000-000000000003}\">"
-                "<p14:sldIdLst><p14:sldId id=\"257\"/><p14:sldId id=\"258\"/></p14:sldIdLst></p14:section></p14:sectionLst>"
-                "</p:ext></p:extLst>");
-    testsupport::write_zip(dir / "b.pptx", entries);
+    testsupport::write_deck_with_sections(dir / "b.pptx");
 
     for (bool keep : {false, true}) {
         core::Merger merger;

@@ -15,6 +15,7 @@
 using coretest::expect_sound;
 using coretest::LogCapture;
 using testsupport::read_entry;
+using testsupport::relationship;
 using testsupport::TempDir;
 using testsupport::ZipEntry;
 
@@ -24,11 +25,6 @@ constexpr const char* kRelImage = "http://schemas.openxmlformats.org/officeDocum
 constexpr const char* kRelSlide = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
 constexpr const char* kRelHyperlink = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 constexpr const char* kRelChart = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
-
-std::string rel(const std::string& id, const std::string& type, const std::string& target, bool external = false) {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"" +
-           (external ? " TargetMode=\"External\"" : "") + "/>";
-}
 
 std::string picture(int id, const std::string& rid) {
     return "<p:pic><p:nvPicPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Picture\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
@@ -177,7 +173,7 @@ TEST(SlideCloning, CarriesEveryBackgroundOfItsOwnWithThemeColoursResolved) {
         {"<p:bg><p:bgPr><a:blipFill dpi=\"0\" rotWithShape=\"1\"><a:blip r:embed=\"rId7\"/><a:srcRect/><a:tile tx=\"0\" "
          "ty=\"0\" sx=\"100000\" sy=\"100000\" flip=\"none\" algn=\"tl\"/></a:blipFill><a:effectLst/></p:bgPr></p:bg>",
          "<a:blip r:embed=\"rId7\"/><a:srcRect/><a:tile tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" flip=\"none\" algn=\"tl\"/>",
-         rel("rId7", kRelImage, "../media/texture.png")},
+         relationship("rId7", kRelImage, "../media/texture.png")},
         // Without one of its own, the slide shows its master's (the fixture's: bg1, white).
         {"", "<p:bgPr><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill><a:effectLst/></p:bgPr>"},
     };
@@ -218,9 +214,9 @@ TEST(SlideCloning, CarriesPicturesChartsAndLinksWithEverythingTheyRelateTo) {
                                link_run("", "next", "ppaction://hlinkshowjump?jump=nextslide")),
         picture(2, "rId2"),
     };
-    a.slide1_extra_rels = rel("rId7", kRelImage, "../media/image1.png") + rel("rId8", kRelChart, "../charts/chart1.xml") +
-                          rel("rId9", kRelHyperlink, "https://example.com/a?b=1&amp;c=2", true) +
-                          rel("rId10", kRelSlide, "slide3.xml") + rel("rId11", kRelSlide, "slide9.xml");
+    a.slide1_extra_rels = relationship("rId7", kRelImage, "../media/image1.png") + relationship("rId8", kRelChart, "../charts/chart1.xml") +
+                          relationship("rId9", kRelHyperlink, "https://example.com/a?b=1&amp;c=2", true) +
+                          relationship("rId10", kRelSlide, "slide3.xml") + relationship("rId11", kRelSlide, "slide9.xml");
     a.extra_content_types =
         "<Default Extension=\"png\" ContentType=\"image/png\"/><Default Extension=\"xlsx\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\"/>"
@@ -236,10 +232,10 @@ TEST(SlideCloning, CarriesPicturesChartsAndLinksWithEverythingTheyRelateTo) {
         // The style and colour parts hang off the chart without any id in its XML.
         {"ppt/charts/_rels/chart1.xml.rels",
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-             rel("rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/package",
+             relationship("rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/package",
                  "../embeddings/Microsoft_Excel_Worksheet1.xlsx") +
-             rel("rId2", "http://schemas.microsoft.com/office/2011/relationships/chartStyle", "style1.xml") +
-             rel("rId3", "http://schemas.microsoft.com/office/2011/relationships/chartColorStyle", "colors1.xml") +
+             relationship("rId2", "http://schemas.microsoft.com/office/2011/relationships/chartStyle", "style1.xml") +
+             relationship("rId3", "http://schemas.microsoft.com/office/2011/relationships/chartColorStyle", "colors1.xml") +
              "</Relationships>"},
         {"ppt/charts/style1.xml", "<cs:chartStyle xmlns:cs=\"http://schemas.microsoft.com/office/drawing/2012/chartStyle\"/>"},
         {"ppt/charts/colors1.xml", "<cs:colorStyle xmlns:cs=\"http://schemas.microsoft.com/office/drawing/2012/chartStyle\"/>"},
@@ -253,14 +249,14 @@ TEST(SlideCloning, CarriesPicturesChartsAndLinksWithEverythingTheyRelateTo) {
     // Slide 2 uses the same picture as slide 1.
     for (auto& e : entries)
         if (e.name == "ppt/slides/_rels/slide2.xml.rels")
-            e.data.insert(e.data.find("</Relationships>"), rel("rId2", kRelImage, "../media/image1.png"));
+            e.data.insert(e.data.find("</Relationships>"), relationship("rId2", kRelImage, "../media/image1.png"));
     testsupport::write_zip(dir / "a.pptx", entries);
 
     // Deck B carries the same logo bytes under another name.
     testsupport::DeckSpec b;
     b.slides = 1;
     b.shapes = {picture(5, "rId3")};
-    b.slide1_extra_rels = rel("rId3", kRelImage, "../media/logo.png");
+    b.slide1_extra_rels = relationship("rId3", kRelImage, "../media/logo.png");
     b.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
     b.extra_entries = {{"ppt/media/logo.png", png_bytes('L'), true}};
     testsupport::write_minimal_deck(dir / "b.pptx", b);
@@ -308,9 +304,9 @@ TEST(SlideCloning, AlternateContentKeepsEveryBranchAndThePrefixesItNames) {
         "</p:extLst></p:nvPr></p:nvPicPr><p:blipFill><a:blip r:embed=\"rId2\"/></p:blipFill><p:spPr/></p:pic></mc:Choice>"
         "<mc:Fallback><p:pic><p:nvPicPr><p:cNvPr id=\"7\" name=\"Media\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
         "<a:blip r:embed=\"rId4\"/></p:blipFill><p:spPr/></p:pic></mc:Fallback></mc:AlternateContent>"};
-    a.slide1_extra_rels = rel("rId2", kRelImage, "../media/poster.png") +
-                          rel("rId3", "http://schemas.microsoft.com/office/2007/relationships/media", "../media/clip.mp4") +
-                          rel("rId4", kRelImage, "../media/fallback.png");
+    a.slide1_extra_rels = relationship("rId2", kRelImage, "../media/poster.png") +
+                          relationship("rId3", "http://schemas.microsoft.com/office/2007/relationships/media", "../media/clip.mp4") +
+                          relationship("rId4", kRelImage, "../media/fallback.png");
     a.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/><Default Extension=\"mp4\" ContentType=\"video/mp4\"/>";
     a.extra_entries = {{"ppt/media/poster.png", png_bytes('p'), true},
                        {"ppt/media/clip.mp4", std::string(4096, 'v'), true},
@@ -342,7 +338,7 @@ TEST(SlideCloning, BrokenReferencesAreDroppedNotLeftDangling) {
     testsupport::DeckSpec a;
     // rId5 is not defined at all; rId6 points at a missing picture.
     a.shapes = {picture(2, "rId5") + picture(3, "rId6")};
-    a.slide1_extra_rels = rel("rId6", kRelImage, "../media/missing.png");
+    a.slide1_extra_rels = relationship("rId6", kRelImage, "../media/missing.png");
     testsupport::write_minimal_deck(dir / "a.pptx", a);
     core::Merger merger;
     merger.items.push_back(item(dir / "a.pptx"));
@@ -471,7 +467,7 @@ TEST(Merge, AHalfBuiltCloneIsRemovedBeforeTheFallbackCopy) {
     testsupport::DeckSpec a;
     a.slides = 2;
     a.shapes = {picture(2, "rId6"), picture(2, "rId6")};
-    a.slide1_extra_rels = rel("rId6", kRelImage, "../media/missing.png");
+    a.slide1_extra_rels = relationship("rId6", kRelImage, "../media/missing.png");
     testsupport::write_minimal_deck(dir / "a.pptx", a);
     core::Merger merger;
     merger.items.push_back(item(dir / "a.pptx", 2));
@@ -530,7 +526,7 @@ TEST(SlideCloning, PartNamesThatNeedEscapingGetPlainOnes) {
     TempDir dir;
     testsupport::DeckSpec a;
     a.shapes = {picture(2, "rId4")};
-    a.slide1_extra_rels = rel("rId4", kRelImage, "../media/zdj%C4%99cie%201.png");
+    a.slide1_extra_rels = relationship("rId4", kRelImage, "../media/zdj%C4%99cie%201.png");
     a.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
     a.extra_entries = {{"ppt/media/zdjęcie 1.png", png_bytes('z'), true}};
     testsupport::write_minimal_deck(dir / "a.pptx", a);
@@ -546,7 +542,7 @@ TEST(SlideCloning, ADamagedPictureIsLeftOutRatherThanCopiedBroken) {
     TempDir dir;
     testsupport::DeckSpec a;
     a.shapes = {picture(2, "rId4")};
-    a.slide1_extra_rels = rel("rId4", kRelImage, "../media/image1.png");
+    a.slide1_extra_rels = relationship("rId4", kRelImage, "../media/image1.png");
     a.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
     const std::string bytes = png_bytes('q') + "UNIQUE-PICTURE-BYTES";
     a.extra_entries = {{"ppt/media/image1.png", bytes, true}};

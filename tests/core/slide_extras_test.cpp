@@ -13,6 +13,7 @@
 using coretest::expect_sound;
 using coretest::LogCapture;
 using testsupport::read_entry;
+using testsupport::relationship;
 using testsupport::TempDir;
 
 namespace {
@@ -23,11 +24,6 @@ constexpr const char* kRelLink = "http://schemas.openxmlformats.org/officeDocume
 constexpr const char* kCtNotes =
     "<Override PartName=\"/ppt/notesSlides/notesSlide1.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml\"/>";
-
-std::string rel(const std::string& id, const std::string& type, const std::string& target, bool external = false) {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"" +
-           (external ? " TargetMode=\"External\"" : "") + "/>";
-}
 
 std::string rels(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
@@ -55,7 +51,7 @@ testsupport::DeckSpec deck_with_notes(const std::string& notes, const std::strin
     testsupport::DeckSpec spec = coretest::slides(2);
     spec.extra_entries = {{"ppt/notesSlides/notesSlide1.xml", notes},
                           {"ppt/notesSlides/_rels/notesSlide1.xml.rels", rels(notes_rels)}};
-    spec.slide1_extra_rels = rel("rId9", kRelNotes, "../notesSlides/notesSlide1.xml");
+    spec.slide1_extra_rels = relationship("rId9", kRelNotes, "../notesSlides/notesSlide1.xml");
     spec.extra_content_types = kCtNotes;
     return spec;
 }
@@ -115,8 +111,8 @@ std::vector<std::string> all_matches(const std::string& text, const std::string&
 TEST(SlideExtras, NotesFollowTheirSlideWithTextAndLinksUnderOneNotesMaster) {
     TempDir dir;
     testsupport::write_minimal_deck(
-        dir / "a.pptx", deck_with_notes(notes_slide(kNotesText), rel("rId1", kRelSlide, "../slides/slide1.xml") +
-                                                                     rel("rId2", kRelLink, "https://example.org/projekt", true)));
+        dir / "a.pptx", deck_with_notes(notes_slide(kNotesText), relationship("rId1", kRelSlide, "../slides/slide1.xml") +
+                                                                     relationship("rId2", kRelLink, "https://example.org/projekt", true)));
     testsupport::write_minimal_deck(dir / "plain.pptx", coretest::slides(1));
     core::Merger merger;
     for (const char* name : {"a.pptx", "plain.pptx", "a.pptx"}) merger.items.push_back(core::PresentationItem(dir / name, 1, 0));
@@ -167,7 +163,7 @@ TEST(SlideExtras, BrokenNotesAreLeftOutWithAWarningAndTheSlideStays) {
          notes_slide("<a:p><a:r><a:t>zostaje</a:t></a:r></a:p>",
                      "<p:pic><p:nvPicPr><p:cNvPr id=\"9\" name=\"P\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
                      "<p:blipFill><a:blip r:embed=\"rId5\"/></p:blipFill><p:spPr/></p:pic>"),
-         rel("rId5", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image", "../media/gone.png"), true},
+         relationship("rId5", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image", "../media/gone.png"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,6 +22,7 @@ using coretest::error_of;
 using coretest::expect_sound;
 using coretest::LogCapture;
 using testsupport::read_entry;
+using testsupport::write_deck_with_sections;
 using testsupport::TempDir;
 using testsupport::ZipEntry;
 
@@ -29,11 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
 std::string rel(const std::string& id, const std::string& type, const std::string& target, bool external = false) {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + kRel + type + "\" Target=\"" + target + "\"" +
-           (external ? " TargetMode=\"External\"" : "") + "/>";
+    return testsupport::relationship(id, testsupport::relationship_type(type), target, external);
 }
 
 SlideSelection selection(const std::string& json) { return SlideSelection::from_value(Dict::parse(json), "a.pptx"); }
@@ -85,21 +83,6 @@ std::vector<std::string> sections_of(const fs::path& file) {
         out.push_back(pres.value("string(" + at + "/@name)") + ":" + pres.value("count(" + at + "//p14:sldId)"));
     }
     return out;
-}
-
-// A deck of three slides whose own sections are Wstęp (slide 1), Puste (none) and Wyniki (slides 2, 3).
-void write_deck_with_sections(const fs::path& file) {
-    auto entries = testsupport::minimal_deck_entries(coretest::slides(3));
-    std::string& pres = entry(entries, "ppt/presentation.xml").data;
-    pres.insert(pres.find("</p:presentation>"),
-                "<p:extLst><p:ext uri=\"{521415D9-36F7-43E2-AB2F-B90AF26B5E84}\"><p14:sectionLst "
-                "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\">"
-                "<p14:section name=\"Wstęp\" id=\"{00000000-0000-0000-0000-000000000001}\"><p14:sldIdLst><p14:sldId id=\"256\"/>"
-                "</p14:sldIdLst></p14:section><p14:section name=\"Puste\" id=\"{00000000-0000-0000-0000-000000000002}\">"
-                "<p14:sldIdLst/></p14:section><p14:section name=\"Wyniki\" id=\"{00000000-0000-0000-0000-000000000003}\">"
-                "<p14:sldIdLst><p14:sldId id=\"257\"/><p14:sldId id=\"258\"/></p14:sldIdLst></p14:section></p14:sectionLst>"
-                "</p:ext></p:extLst>");
-    testsupport::write_zip(file, entries);
 }
 
 // A deck of two slides, the second on a design of its own: a master with a background of colour ABCDEF,

@@ -44,11 +44,7 @@ std::string alternate_pictures(const std::string& choice_rid, const std::string&
            "</mc:Fallback></mc:AlternateContent>";
 }
 
-std::string relationship(const std::string& id, const std::string& type, const std::string& target,
-                         bool external = false) {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"" +
-           (external ? " TargetMode=\"External\"" : "") + "/>";
-}
+using testsupport::relationship;
 
 ZipEntry image(const std::string& name = "ppt/media/image1.png") { return {name, "\x89PNG-ORIGINAL-BYTES", true}; }
 

@@ -206,4 +206,32 @@ std::vector<ZipEntry> minimal_deck_entries(const DeckSpec& spec) {
 
 void write_minimal_deck(const fs::path& file, const DeckSpec& spec) { write_zip(file, minimal_deck_entries(spec)); }
 
+std::string relationship(const std::string& id, const std::string& type, const std::string& target, bool external) {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"" +
+           (external ? " TargetMode=\"External\"" : "") + "/>";
+}
+
+std::string relationship_type(const std::string& name) {
+    return "http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + name;
+}
+
+void write_deck_with_sections(const fs::path& file) {
+    DeckSpec spec;
+    spec.slides = 3;
+    auto entries = minimal_deck_entries(spec);
+    for (auto& e : entries) {
+        if (e.name != "ppt/presentation.xml") continue;
+        e.data.insert(e.data.find("</p:presentation>"),
+                      "<p:extLst><p:ext uri=\"{521415D9-36F7-43E2-AB2F-B90AF26B5E84}\"><p14:sectionLst "
+                      "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\">"
+                      "<p14:section name=\"Wstęp\" id=\"{00000000-0000-0000-0000-000000000001}\"><p14:sldIdLst>"
+                      "<p14:sldId id=\"256\"/></p14:sldIdLst></p14:section>"
+                      "<p14:section name=\"Puste\" id=\"{00000000-0000-0000-0000-000000000002}\"><p14:sldIdLst/>"
+                      "</p14:section><p14:section name=\"Wyniki\" id=\"{00000000-0000-0000-0000-000000000003}\">"
+                      "<p14:sldIdLst><p14:sldId id=\"257\"/><p14:sldId id=\"258\"/></p14:sldIdLst></p14:section>"
+                      "</p14:sectionLst></p:ext></p:extLst>");
+    }
+    write_zip(file, entries);
+}
+
 }  // namespace testsupport

@@ -50,6 +50,16 @@ struct DeckSpec {
 std::vector<ZipEntry> minimal_deck_entries(const DeckSpec& spec);
 void write_minimal_deck(const std::filesystem::path& file, const DeckSpec& spec = {});
 
+// A "<Relationship .../>" element for a relationships part; `type` is the whole type URI (see
+// relationship_type for those of Office Open XML).
+std::string relationship(const std::string& id, const std::string& type, const std::string& target,
+                         bool external = false);
+// The URI of an officeDocument relationship type: "image", "slide", "hyperlink", ...
+std::string relationship_type(const std::string& name);
+
+// A deck of three slides whose own sections are Wstęp (slide 1), Puste (none) and Wyniki (slides 2, 3).
+void write_deck_with_sections(const std::filesystem::path& file);
+
 // Namespace declarations used by slide XML in fixtures.
 extern const char* const kSlideNamespaces;
 
