@@ -17,6 +17,9 @@ cmake --build --preset asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=${LSAN_OPTIONS:-}
+# LibreOffice is not asked again: it would render the bytes the release run's tests rendered already
+# (about five minutes of this run).
+export MERGER_TEST_NO_LIBREOFFICE=${MERGER_TEST_NO_LIBREOFFICE-"the release run renders the same outputs"}
 
 start=$(date +%s)
 ctest --preset asan -j "$jobs"

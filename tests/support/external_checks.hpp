@@ -20,6 +20,8 @@ struct PptxCheckResult {
 PptxCheckResult run_pptx_check(const std::filesystem::path& file);
 
 // Why LibreOffice cannot be used here ("no soffice or libreoffice on PATH"), or nullopt when it can.
+// MERGER_TEST_NO_LIBREOFFICE (any text, which becomes the reason) turns it off: the sanitizer run
+// writes the same bytes as the release run, whose renders already judged them.
 std::optional<std::string> libreoffice_unavailable();
 
 // Pages of the PDF that LibreOffice makes of `file` headless, each call with a fresh profile so parallel

@@ -234,6 +234,8 @@ PptxCheckResult run_pptx_check(const fs::path& file) {
 }
 
 std::optional<std::string> libreoffice_unavailable() {
+    if (const char* off = std::getenv("MERGER_TEST_NO_LIBREOFFICE"); off && *off)
+        return std::string("MERGER_TEST_NO_LIBREOFFICE is set (") + off + ")";
     if (find_soffice()) return std::nullopt;
     return "no soffice or libreoffice on PATH (scripts/install_test_tools.sh installs it)";
 }
@@ -243,8 +245,9 @@ std::optional<int> libreoffice_page_count(const fs::path& file, std::string* why
         if (why) *why = std::move(reason);
         return std::nullopt;
     };
+    if (auto unavailable = libreoffice_unavailable()) return say(*unavailable);
     auto soffice = find_soffice();
-    if (!soffice) return say(*libreoffice_unavailable());
+    if (!soffice) return say("no soffice or libreoffice on PATH");
 
     TempDir scratch;
     const fs::path outdir = scratch / "pdf";
