@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/document_internal.hpp"
-#include "ooxml/source_internal.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml::design {
 

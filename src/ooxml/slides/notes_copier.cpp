@@ -1,8 +1,8 @@
 // Speaker notes: each copied slide gets a copy of its source slide's notes slide, related to the one
 // notes master of the merged document (the built-in one, written only when some slide has notes).
-#include "ooxml/slides/copy_support.hpp"
-#include "ooxml/document_internal.hpp"
-#include "ooxml/source_internal.hpp"
+#include "ooxml/look/copy_support.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 

@@ -3,17 +3,17 @@
 #include <sstream>
 
 #include "ooxml/charts/chart_defaults.hpp"
-#include "ooxml/slides/copy_support.hpp"
+#include "ooxml/look/copy_support.hpp"
 #include "ooxml/design/keep_source.hpp"
-#include "ooxml/slides/legacy_drawing.hpp"
-#include "ooxml/design/text_defaults.hpp"
-#include "ooxml/document_internal.hpp"
-#include "ooxml/slides/part_look.hpp"
-#include "ooxml/slides/placeholder_inheritance.hpp"
-#include "ooxml/slides/slide_design.hpp"
-#include "ooxml/slides/theme_styles.hpp"
-#include "ooxml/source_internal.hpp"
-#include "ooxml/template.hpp"
+#include "ooxml/look/legacy_drawing.hpp"
+#include "ooxml/look/text_defaults.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/look/part_look.hpp"
+#include "ooxml/look/placeholder_inheritance.hpp"
+#include "ooxml/look/slide_design.hpp"
+#include "ooxml/look/theme_styles.hpp"
+#include "ooxml/source/source_internal.hpp"
+#include "ooxml/source/template.hpp"
 
 namespace ooxml {
 

@@ -3,12 +3,12 @@
 #include <sstream>
 
 #include "ooxml/slides/comments.hpp"
-#include "ooxml/slides/copy_support.hpp"
-#include "ooxml/slides/fitted_gradient.hpp"
-#include "ooxml/document_internal.hpp"
-#include "ooxml/slides/scaling.hpp"
-#include "ooxml/slides/slide_design.hpp"
-#include "ooxml/source_internal.hpp"
+#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/fitted_gradient.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/slide_design.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 

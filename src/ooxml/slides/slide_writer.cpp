@@ -1,7 +1,7 @@
 // Building new slide content: background, text boxes, pictures.
 #include <fstream>
 
-#include "ooxml/document_internal.hpp"
+#include "ooxml/copy/output.hpp"
 #include "ooxml/platform/platform.hpp"
 
 namespace ooxml {

@@ -1,4 +1,4 @@
-#include "ooxml/slides/fitted_gradient.hpp"
+#include "ooxml/look/fitted_gradient.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "ooxml/slides/part_look.hpp"
+#include "ooxml/look/part_look.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "ooxml/slides/copy_support.hpp"
-#include "ooxml/slides/scaling.hpp"
+#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/scaling.hpp"
 
 namespace ooxml {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "ooxml/document_internal.hpp"
-#include "ooxml/output_guard.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/package/output_guard.hpp"
 #include "ooxml/platform/platform.hpp"
-#include "ooxml/source_internal.hpp"
-#include "ooxml/template.hpp"
+#include "ooxml/source/source_internal.hpp"
+#include "ooxml/source/template.hpp"
 #include "ooxml/package/zip_writer.hpp"
 
 namespace ooxml {

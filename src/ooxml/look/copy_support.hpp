@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ooxml/slides/theme_colors.hpp"
+#include "ooxml/source/theme_colors.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml {

@@ -2,7 +2,7 @@
 // What a placeholder inherits from its layout and master. A copied slide sits on the merged
 // document's blank layout, so whatever its placeholders took from their own layout is written into
 // the copy: position, size, text styles per level and text body properties.
-#include "ooxml/source_internal.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 

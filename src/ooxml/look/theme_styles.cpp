@@ -1,11 +1,11 @@
-#include "ooxml/slides/theme_styles.hpp"
+#include "ooxml/look/theme_styles.hpp"
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ooxml/slides/copy_support.hpp"
+#include "ooxml/look/copy_support.hpp"
 
 namespace ooxml {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ooxml/source_presentation.hpp"
+#include "ooxml/source/source_presentation.hpp"
 
 namespace ooxml {
 

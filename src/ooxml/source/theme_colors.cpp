@@ -1,4 +1,4 @@
-#include "ooxml/slides/theme_colors.hpp"
+#include "ooxml/source/theme_colors.hpp"
 
 #include <algorithm>
 #include <cmath>

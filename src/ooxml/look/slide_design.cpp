@@ -1,7 +1,7 @@
-#include "ooxml/slides/slide_design.hpp"
+#include "ooxml/look/slide_design.hpp"
 
-#include "ooxml/package_error.hpp"
-#include "ooxml/slides/copy_support.hpp"
+#include "ooxml/package/package_error.hpp"
+#include "ooxml/look/copy_support.hpp"
 
 namespace ooxml {
 

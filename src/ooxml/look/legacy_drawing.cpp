@@ -1,4 +1,4 @@
-#include "ooxml/slides/legacy_drawing.hpp"
+#include "ooxml/look/legacy_drawing.hpp"
 
 #include "ooxml/package/xml.hpp"
 

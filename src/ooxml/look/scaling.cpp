@@ -1,4 +1,4 @@
-#include "ooxml/slides/scaling.hpp"
+#include "ooxml/look/scaling.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "ooxml/slides/placeholder_inheritance.hpp"
+#include "ooxml/look/placeholder_inheritance.hpp"
 
-#include "ooxml/slides/copy_support.hpp"
+#include "ooxml/look/copy_support.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "ooxml/source_slide.hpp"
+#include "ooxml/source/source_slide.hpp"
 
-#include "ooxml/source_internal.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 

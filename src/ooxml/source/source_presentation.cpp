@@ -1,10 +1,10 @@
-#include "ooxml/source_presentation.hpp"
+#include "ooxml/source/source_presentation.hpp"
 
 #include <cstdlib>
 #include <vector>
 
 #include "ooxml/platform/platform.hpp"
-#include "ooxml/source_internal.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 

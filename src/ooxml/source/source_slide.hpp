@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "ooxml/slides/color.hpp"
+#include "ooxml/source/color.hpp"
 #include "ooxml/package/part_name.hpp"
 
 namespace ooxml {

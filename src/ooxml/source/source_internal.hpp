@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ooxml/package/package.hpp"
-#include "ooxml/source_presentation.hpp"
-#include "ooxml/source_slide.hpp"
-#include "ooxml/slides/theme_colors.hpp"
+#include "ooxml/source/source_presentation.hpp"
+#include "ooxml/source/source_slide.hpp"
+#include "ooxml/source/theme_colors.hpp"
 
 namespace ooxml {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ooxml/slides/color.hpp"
+#include "ooxml/source/color.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml {

@@ -1,4 +1,4 @@
-#include "ooxml/design/text_defaults.hpp"
+#include "ooxml/look/text_defaults.hpp"
 
 #include <algorithm>
 #include <cstdlib>

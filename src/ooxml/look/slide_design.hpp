@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/source_internal.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 

@@ -5,8 +5,8 @@
 
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/sha256.hpp"
-#include "ooxml/document_internal.hpp"
-#include "ooxml/source_internal.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 

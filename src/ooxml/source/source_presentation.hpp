@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 
 namespace ooxml {
 

@@ -13,8 +13,8 @@
 #include "ooxml/document.hpp"
 #include "ooxml/package/package.hpp"
 #include "ooxml/package/relationships.hpp"
-#include "ooxml/slides/part_look.hpp"
-#include "ooxml/slides/scaling.hpp"
+#include "ooxml/look/part_look.hpp"
+#include "ooxml/look/scaling.hpp"
 #include "ooxml/package/output_package.hpp"
 #include "ooxml/package/xml.hpp"
 

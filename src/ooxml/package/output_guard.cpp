@@ -1,4 +1,4 @@
-#include "ooxml/output_guard.hpp"
+#include "ooxml/package/output_guard.hpp"
 
 #include <atomic>
 

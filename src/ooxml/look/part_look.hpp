@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ooxml/slides/theme_styles.hpp"
+#include "ooxml/look/theme_styles.hpp"
 
 namespace ooxml {
 

@@ -5,7 +5,7 @@
 // moved inward instead, so that the box spans what the source page spanned.
 #include <libxml/tree.h>
 
-#include "ooxml/source_presentation.hpp"
+#include "ooxml/source/source_presentation.hpp"
 
 namespace ooxml {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ooxml/slides/theme_colors.hpp"
+#include "ooxml/source/theme_colors.hpp"
 
 namespace ooxml {
 
