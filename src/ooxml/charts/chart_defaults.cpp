@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "ooxml/look/copy_support.hpp"
+#include "ooxml/package/xml_walk.hpp"
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
 

@@ -1,5 +1,7 @@
 #pragma once
-// Inner state of the document being written, shared by its pieces (slides, copier, saving).
+// The output as the copiers see it: the inner state of the document being written (its parts, part
+// names, the package being written, each source deck's copying state) and the services that carry
+// source parts into it. Implemented here (output.cpp, carry.cpp) and by document/, which owns it.
 #include <deque>
 #include <map>
 #include <optional>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/slides/comments.hpp"
 #include "ooxml/package/content_types.hpp"
 #include "ooxml/document.hpp"
 #include "ooxml/package/package.hpp"
@@ -19,6 +20,13 @@
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml {
+
+// Authors and comment parts gathered while slides are copied; defined in slides/comment_state.hpp.
+struct CommentState;
+struct CommentStateDeleter {
+    void operator()(CommentState* state) const;
+};
+using CommentStatePtr = std::unique_ptr<CommentState, CommentStateDeleter>;
 
 namespace design {
 struct DesignStore;
@@ -115,6 +123,9 @@ struct Document::Impl {
     xml::DocPtr shown_theme;  // the template's theme, parsed when a copy is first compared with it
     xmlDoc* template_theme();
 
+    // The merged document's slide size, as presentation.xml states it.
+    SlideSize slide_size() const;
+
     PartName allocate_name(const std::string& folder, const std::string& stem, const std::string& extension);
     PartName allocate_like(const PartName& source);
     void finish_open_slide();
@@ -141,7 +152,5 @@ inline std::size_t slide_list_id(std::size_t index) { return 256 + index; }
 
 // Throws unless `part` and every part it leads to can be copied by copy_part.
 void check_part_copyable(SourceCopy& src, const PartName& part);
-// Adds to presentation.xml (its slide list written) what kept designs and sections need.
-void complete_presentation(Document::Impl& d, Relationships& pres_rels);
 
 }  // namespace ooxml

@@ -6,6 +6,7 @@
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/sha256.hpp"
 #include "ooxml/copy/output.hpp"
+#include "ooxml/document/sections.hpp"
 #include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {

@@ -1,39 +1,24 @@
 #pragma once
 // Pieces of copying XML from a source package into the merged one, shared by the copiers of shapes,
-// slide settings and notes (internal to the package layer).
+// slide settings, notes, charts and designs (internal to the package layer).
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "ooxml/source/theme_colors.hpp"
 #include "ooxml/package/xml.hpp"
+#include "ooxml/package/xml_walk.hpp"
 
 namespace ooxml {
-
-// Calls f on every element of the sibling list that starts at `node`, and on their descendants.
-template <typename F>
-void walk(xmlNode* node, F&& f) {
-    for (xmlNode* n = node; n; n = n->next) {
-        if (!xml::is_element(n)) continue;
-        f(n);
-        walk(n->children, f);
-    }
-}
-
-// One element and everything inside it. walk() goes on to the later siblings too, which for the
-// shapes of a slide, walked one by one, made the work grow with the square of their number (a
-// slide of 40000 pictures took longer than anyone waits).
-template <typename F>
-void walk_within(xmlNode* node, F&& f) {
-    if (!xml::is_element(node)) return;
-    f(node);
-    walk(node->children, f);
-}
 
 // Makes an element copied from `original`, already placed in its new tree, sound there: Strict
 // namespaces become Transitional, namespaces are reconciled, and prefixes that markup compatibility
 // names inside attribute values are declared.
 void adopt_copied_element(xmlNode* copy, xmlNode* original);
+
+// Markup compatibility names namespace prefixes inside attribute values (mc:Ignorable, Requires,
+// ...); namespace reconciliation cannot see them, so those `original` declares are declared on `copy`.
+void declare_prefixes_named_in_values(xmlNode* copy, xmlNode* original);
 
 // Strict namespace URIs of `copy` and its descendants become their Transitional forms.
 void map_strict_namespaces(xmlNode* copy);
@@ -50,8 +35,5 @@ bool is_structural_relationship(std::string_view type);
 // is then removed; a link (a:hlinkClick and its kin) that loses its target is removed whole. Empty ids
 // ("no relationship", as slide-show actions write it) are left as they are.
 void remap_references(xmlNode* root, const std::function<std::string(const std::string&)>& carry);
-
-// Unlinks and frees an element.
-void remove_element(xmlNode* node);
 
 }  // namespace ooxml

@@ -283,7 +283,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
             else xmlAddChild(c_sld, bg);
             adopt_copied_element(bg, bg_pr ? src_bg : bg_ref);
             freeze_theme_references(bg, s.colors);
-            if (t.fit) fit_background_gradient(bg, s.presentation->slide_size(), slide_size());
+            if (t.fit) fit_background_gradient(bg, s.presentation->slide_size(), impl_->slide_size());
             if (bg_pr && own) t.copied.push_back(bg);
         }
     }
@@ -334,7 +334,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
                 continue;
             }
             // Motion paths are drawn in fractions of the slide: a slide fitted into another size redraws them.
-            if (t.fit) fit_motion_paths(copy, s.presentation->slide_size(), slide_size());
+            if (t.fit) fit_motion_paths(copy, s.presentation->slide_size(), impl_->slide_size());
         }
         if (!t.keep_source) freeze_theme_references(copy, s.colors);
         t.copied.push_back(copy);
