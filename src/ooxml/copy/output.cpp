@@ -63,6 +63,19 @@ SlideSize Document::Impl::slide_size() const {
     return {std::stoll(xml::attr(sz, "cx")), std::stoll(xml::attr(sz, "cy"))};
 }
 
+xmlNode* Document::Impl::default_text_style() {
+    return xml::first_p(xmlDocGetRootElement(presentation.get()), "defaultTextStyle");
+}
+
+const PartName* Document::Impl::stored_picture(const std::string& path) const {
+    auto it = pictures_by_path.find(path);
+    return it == pictures_by_path.end() ? nullptr : &it->second;
+}
+
+void Document::Impl::remember_picture(const std::string& path, const PartName& part) {
+    pictures_by_path.emplace(path, part);
+}
+
 ZipWriter& Document::Impl::zip() {
     if (!output) output = std::make_unique<OutputPackage>(planned_output);
     return output->zip();

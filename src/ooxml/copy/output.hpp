@@ -40,8 +40,10 @@ struct OutputPart {
     std::filesystem::path file;          // a file on disk (divider pictures)
 };
 
+class Output;
+
 struct Slide::Impl {
-    Document::Impl* owner = nullptr;
+    Output* owner = nullptr;
     PartName part;
     xml::DocPtr doc;  // held while the slide is built; serialised when the next slide starts
     xmlNode* sp_tree = nullptr;
@@ -74,13 +76,52 @@ struct SourceCopy {
     const PartLook* look = nullptr;
 };
 
+// What the copiers of slides (slides/) need of the output they write into, and all they reach of it:
+// part names, parts and content types added, a source deck's copying state and the relationships
+// carried with it, the template's theme and text defaults, the one notes master, comments, divider
+// pictures. Document::Impl implements it.
+class Output {
+public:
+    // A free part name in `folder`: `stem`, a number and `extension` (image1.png, image2.jpeg, ...).
+    virtual PartName allocate_name(const std::string& folder, const std::string& stem, const std::string& extension) = 0;
+    // Marks a fixed name as taken, so that allocate_name never gives it.
+    virtual void take_name(const PartName& name) = 0;
+    // A part to be written once the slide being built is finished, and the content type of a part.
+    virtual void add_part(OutputPart part) = 0;
+    virtual void add_content_type(const PartName& part, const std::string& content_type) = 0;
+    // The copying state of `source`'s deck, begun when the deck is new.
+    virtual SourceCopy& copying_from(SourcePresentation& source) = 0;
+    // Defines on part `to` the relationship `rel` of the source part `from`, copying what it leads to.
+    // Returns the id it got, or an empty text when it is not carried (structure of the source, a
+    // slide outside the merge). Throws PackageError when its part cannot be copied.
+    virtual std::string carry_relationship(SourceCopy& src, const PartName& from, const Relationship& rel,
+                                           const PartName& to, Relationships& to_rels) = 0;
+    // The template's theme, parsed on first use.
+    virtual xmlDoc* template_theme() = 0;
+    // The merged presentation's text defaults (p:defaultTextStyle), null without them.
+    virtual xmlNode* default_text_style() = 0;
+    // The merged document's slide size, as presentation.xml states it.
+    virtual SlideSize slide_size() const = 0;
+    // The notes master notes slides relate to (empty when the template has none), and that some did.
+    virtual const PartName& notes_master_part() const = 0;
+    virtual void use_notes_master() = 0;
+    // The comments carried so far: empty until the first comment is carried, which begins them.
+    virtual CommentStatePtr& carried_comments() = 0;
+    // The part a divider picture (by canonical path) was stored as, null before it was.
+    virtual const PartName* stored_picture(const std::string& path) const = 0;
+    virtual void remember_picture(const std::string& path, const PartName& part) = 0;
+
+protected:
+    ~Output() = default;
+};
+
 // Slides from `first_slide` (position in the slide list) on, up to the next mark, form a section.
 struct SectionMark {
     std::string name;
     std::size_t first_slide = 0;
 };
 
-struct Document::Impl {
+struct Document::Impl final : Output {
     ContentTypes content_types;
     xml::DocPtr presentation;
     PartName presentation_part;
@@ -121,24 +162,31 @@ struct Document::Impl {
     std::shared_ptr<design::DesignStore> design;       // kept source designs, when any
     std::vector<SectionMark> sections;
     xml::DocPtr shown_theme;  // the template's theme, parsed when a copy is first compared with it
-    xmlDoc* template_theme();
+    xmlDoc* template_theme() override;
 
-    // The merged document's slide size, as presentation.xml states it.
-    SlideSize slide_size() const;
+    SlideSize slide_size() const override;
 
-    PartName allocate_name(const std::string& folder, const std::string& stem, const std::string& extension);
+    PartName allocate_name(const std::string& folder, const std::string& stem, const std::string& extension) override;
     PartName allocate_like(const PartName& source);
     void finish_open_slide();
     Slide& new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids);
     PartName copy_part(SourceCopy& src, const PartName& part);
     void begin_source(SourcePresentation& source, const std::vector<std::size_t>* chosen = nullptr);
-    // The copying state of `source`'s deck, begun when the deck is new.
-    SourceCopy& copying_from(SourcePresentation& source);
-    // Defines on part `to` the relationship `rel` of the source part `from`, copying what it leads to.
-    // Returns the id it got, or an empty text when it is not carried (structure of the source, a
-    // slide outside the merge). Throws PackageError when its part cannot be copied.
+    SourceCopy& copying_from(SourcePresentation& source) override;
     std::string carry_relationship(SourceCopy& src, const PartName& from, const Relationship& rel, const PartName& to,
-                                   Relationships& to_rels);
+                                   Relationships& to_rels) override;
+
+    void take_name(const PartName& name) override { used_names.insert(name.key()); }
+    void add_part(OutputPart part) override { parts.push_back(std::move(part)); }
+    void add_content_type(const PartName& part, const std::string& content_type) override {
+        content_types.add(part, content_type);
+    }
+    xmlNode* default_text_style() override;
+    const PartName& notes_master_part() const override { return notes_master; }
+    void use_notes_master() override { notes_used = true; }
+    CommentStatePtr& carried_comments() override { return comments; }
+    const PartName* stored_picture(const std::string& path) const override;
+    void remember_picture(const std::string& path, const PartName& part) override;
 
     // The built-in notes master and its theme: written only when some slide has notes.
     PartName notes_master;

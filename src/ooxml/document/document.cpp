@@ -6,11 +6,11 @@
 
 #include "ooxml/copy/output.hpp"
 #include "ooxml/design/design_internal.hpp"
+#include "ooxml/document/comment_parts.hpp"
 #include "ooxml/document/sections.hpp"
 #include "ooxml/package/output_guard.hpp"
 #include "ooxml/platform/platform.hpp"
 #include "ooxml/source/source_internal.hpp"
-#include "ooxml/slides/comments.hpp"
 #include "ooxml/source/template.hpp"
 #include "ooxml/package/zip_writer.hpp"
 

@@ -107,7 +107,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         pin_inherited_placeholder_properties(copy, original, s);
         // Text boxes take the presentation's text defaults; a deck without them means the
         // application's, which the merged document's are.
-        xmlNode* application = xml::first_p(xmlDocGetRootElement(t.owner->presentation.get()), "defaultTextStyle");
+        xmlNode* application = t.owner->default_text_style();
         design::apply_text_defaults(copy, deck_text_defaults(s.presentation->impl(), application), true);
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
     }
@@ -119,7 +119,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
 
 CarryReport Document::carry_relationships(Slide& target, const SourceSlide& source) {
     CarryReport report;
-    Impl& d = *impl_;
+    Output& d = *impl_;
     Slide::Impl& t = target.impl();
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
