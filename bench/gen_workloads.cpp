@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/template.hpp"
+#include "ooxml/source/template.hpp"
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,9 @@
 #include "core/merger_core.hpp"
 #include "core/presentation_item.hpp"
 #include "core/validator.hpp"
-#include "ooxml/package_error.hpp"
-#include "ooxml/source_presentation.hpp"
-#include "ooxml/source_slide.hpp"
+#include "ooxml/package/package_error.hpp"
+#include "ooxml/source/source_presentation.hpp"
+#include "ooxml/source/source_slide.hpp"
 
 namespace fuzzing {
 

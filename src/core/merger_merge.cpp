@@ -10,10 +10,10 @@
 #include "core/paths.hpp"
 #include "core/slide_selection.hpp"
 #include "ooxml/document.hpp"
-#include "ooxml/output_guard.hpp"
+#include "ooxml/package/output_guard.hpp"
 #include "ooxml/platform/platform.hpp"
-#include "ooxml/source_presentation.hpp"
-#include "ooxml/source_slide.hpp"
+#include "ooxml/source/source_presentation.hpp"
+#include "ooxml/source/source_slide.hpp"
 
 namespace core {
 

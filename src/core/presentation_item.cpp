@@ -5,7 +5,7 @@
 #include "core/dict_read.hpp"
 #include "core/error.hpp"
 #include "core/paths.hpp"
-#include "ooxml/source_presentation.hpp"
+#include "ooxml/source/source_presentation.hpp"
 
 namespace core {
 

@@ -9,8 +9,8 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/presentation_item.hpp"
-#include "ooxml/source_presentation.hpp"
-#include "ooxml/source_slide.hpp"
+#include "ooxml/source/source_presentation.hpp"
+#include "ooxml/source/source_slide.hpp"
 
 namespace core {
 

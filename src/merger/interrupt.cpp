@@ -1,7 +1,7 @@
 #include "merger/interrupt.hpp"
 
 #include "merger/cli.hpp"
-#include "ooxml/output_guard.hpp"
+#include "ooxml/package/output_guard.hpp"
 #include "ooxml/platform/platform.hpp"
 
 namespace merger {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/slides/color.hpp"
-#include "ooxml/source_presentation.hpp"
+#include "ooxml/source/color.hpp"
+#include "ooxml/source/source_presentation.hpp"
 
 namespace ooxml {
 

@@ -9,7 +9,7 @@
 #include "core/divider.hpp"
 #include "core/presentation_item.hpp"
 #include "core_test_support.hpp"
-#include "ooxml/source_presentation.hpp"
+#include "ooxml/source/source_presentation.hpp"
 #include "support/fixtures.hpp"
 #include "support/system.hpp"
 

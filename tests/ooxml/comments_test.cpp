@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ooxml/document.hpp"
-#include "ooxml/source_presentation.hpp"
-#include "ooxml/source_slide.hpp"
+#include "ooxml/source/source_presentation.hpp"
+#include "ooxml/source/source_slide.hpp"
 #include "support/comment_fixtures.hpp"
 #include "support/package_checker.hpp"
 

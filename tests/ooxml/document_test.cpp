@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ooxml/document.hpp"
-#include "ooxml/template.hpp"
+#include "ooxml/source/template.hpp"
 #include "support/external_checks.hpp"
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"

@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "ooxml/package/content_types.hpp"
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/package/part_name.hpp"
 #include "ooxml/package/relationships.hpp"
-#include "ooxml/source_presentation.hpp"
-#include "ooxml/source_slide.hpp"
+#include "ooxml/source/source_presentation.hpp"
+#include "ooxml/source/source_slide.hpp"
 #include "ooxml/package/xml.hpp"
 #include "support/fixtures.hpp"
 #include "support/system.hpp"

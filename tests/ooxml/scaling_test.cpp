@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ooxml/slides/scaling.hpp"
+#include "ooxml/look/scaling.hpp"
 #include "ooxml/package/xml.hpp"
 #include "support/fixtures.hpp"
 #include "support/xml_query.hpp"

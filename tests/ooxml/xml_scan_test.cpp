@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
 
 using namespace ooxml;

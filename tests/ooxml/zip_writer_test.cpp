@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/platform/platform.hpp"
 #include "ooxml/package/zip_reader.hpp"
 #include "ooxml/package/zip_writer.hpp"

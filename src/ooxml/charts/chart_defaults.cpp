@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "ooxml/slides/copy_support.hpp"
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/xml_walk.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml::charts {

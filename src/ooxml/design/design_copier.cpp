@@ -2,13 +2,13 @@
 // design: every later slide of that design, from whichever deck, relates to the same copies.
 #include <cstdlib>
 
-#include "ooxml/slides/copy_support.hpp"
+#include "ooxml/look/copy_support.hpp"
 #include "ooxml/design/application_text_defaults.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/field_defaults.hpp"
 #include "ooxml/design/keep_source.hpp"
 #include "ooxml/design/sha256.hpp"
-#include "ooxml/design/text_defaults.hpp"
+#include "ooxml/look/text_defaults.hpp"
 
 namespace ooxml::design {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/document_internal.hpp"
-#include "ooxml/source_internal.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml::design {
 
@@ -80,6 +80,15 @@ struct DesignStore {
 // The store of `d`, created on first use.
 DesignStore& store_of(Document::Impl& d);
 DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres);
+
+// For a slide that keeps its design: the copy of its layout in the merged document, its master and
+// theme copied with it when they are new; `kept` is set to the deck's design. Throws PackageError
+// when the design cannot be copied (and again for every later slide on the same layout).
+PartName copy_design_of(Document::Impl& d, const SourceSlide& source, DeckDesign*& kept);
+// Makes `slide`, just added for `source`, keep its design: related to `copied_layout`, with the
+// source's own background and colour mapping.
+void keep_design_on(Document::Impl& d, Slide& slide, const SourceSlide& source, DeckDesign& deck,
+                    const PartName& copied_layout);
 
 // Reads and checks the master of `layout` with all its layouts and its theme, and digests them.
 // Throws PackageError naming the part at fault.

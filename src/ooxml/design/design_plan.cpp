@@ -3,7 +3,7 @@
 // by the digest of what they lead to, recursively, so that names and ids never matter.
 #include <algorithm>
 
-#include "ooxml/slides/copy_support.hpp"
+#include "ooxml/look/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/sha256.hpp"
 

@@ -1,7 +1,7 @@
 // A slide that keeps its source's design: it relates to the copy of its own layout, and takes its
 // own background and colour mapping as they are (theme colours stay theme colours).
-#include "ooxml/slides/copy_support.hpp"
-#include "ooxml/slides/fitted_gradient.hpp"
+#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/fitted_gradient.hpp"
 #include "ooxml/design/design_internal.hpp"
 
 namespace ooxml {
@@ -27,12 +27,13 @@ xmlNode* copy_element(xmlNode* source, xmlNode* target_parent, xmlNode* replaced
 
 }  // namespace
 
-Slide& Document::add_slide_with_design(const SourceSlide& source) {
-    Impl& d = *impl_;
+namespace design {
+
+PartName copy_design_of(Document::Impl& d, const SourceSlide& source, DeckDesign*& kept) {
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
-    design::DesignStore& store = design::store_of(d);
-    design::DeckDesign& deck = design::deck_of(d, store, d.copying_from(*s.presentation), pres);
+    DesignStore& store = store_of(d);
+    DeckDesign& deck = deck_of(d, store, d.copying_from(*s.presentation), pres);
 
     const PartName layout = pres.layout_of(s.part);
     if (layout.empty()) throw PackageError("Slajd " + pres.package->describe(s.part) + " nie ma układu");
@@ -43,16 +44,21 @@ Slide& Document::add_slide_with_design(const SourceSlide& source) {
         throw PackageError(failed->second);
     } else {
         try {
-            design::MasterPlan plan = design::plan_master(deck, pres, layout);
-            design::copy_master(d, store, deck, pres, plan);
+            MasterPlan plan = plan_master(deck, pres, layout);
+            copy_master(d, store, deck, pres, plan);
         } catch (const PackageError& e) {
             deck.failures.emplace(layout.key(), e.what());
             throw;
         }
         copied_layout = deck.layouts.at(layout.key());
     }
+    kept = &deck;
+    return copied_layout;
+}
 
-    Slide& slide = add_slide_for(source, 0);
+void keep_design_on(Document::Impl& d, Slide& slide, const SourceSlide& source, DeckDesign& deck,
+                    const PartName& copied_layout) {
+    SourceSlide::Impl& s = source.impl();
     Slide::Impl& t = slide.impl();
     Relationships rels;
     for (Relationship r : t.rels.all()) {
@@ -79,7 +85,8 @@ Slide& Document::add_slide_with_design(const SourceSlide& source) {
     }
     if (xmlNode* map = xml::first_p(from_root, "clrMapOvr"))
         copy_element(map, to_root, xml::first_p(to_root, "clrMapOvr"), nullptr);
-    return slide;
 }
+
+}  // namespace design
 
 }  // namespace ooxml

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ooxml/slides/copy_support.hpp"
+#include "ooxml/look/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
-#include "ooxml/slides/fitted_gradient.hpp"
-#include "ooxml/slides/scaling.hpp"
+#include "ooxml/look/fitted_gradient.hpp"
+#include "ooxml/look/scaling.hpp"
 
 namespace ooxml::design {
 

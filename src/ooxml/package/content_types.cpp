@@ -1,6 +1,6 @@
 #include "ooxml/package/content_types.hpp"
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml {

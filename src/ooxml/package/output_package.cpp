@@ -6,8 +6,8 @@
 #include <optional>
 #include <system_error>
 
-#include "ooxml/output_guard.hpp"
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/output_guard.hpp"
+#include "ooxml/package/package_error.hpp"
 
 namespace ooxml {
 

@@ -1,6 +1,6 @@
 #include "ooxml/package/package.hpp"
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/platform/platform.hpp"
 
 namespace ooxml {

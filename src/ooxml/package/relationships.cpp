@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 
 namespace ooxml::xml {
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <memory>
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml::xml {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/platform/platform.hpp"
 
 namespace ooxml {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "ooxml/package_error.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/platform/platform.hpp"
 
 namespace ooxml {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ooxml/slides/comments.hpp"
-#include "ooxml/document_internal.hpp"
-#include "ooxml/source_internal.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 

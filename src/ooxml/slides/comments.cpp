@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "ooxml/slides/comment_state.hpp"
-#include "ooxml/slides/copy_support.hpp"
+#include "ooxml/look/copy_support.hpp"
 
 namespace ooxml {
 
@@ -67,7 +67,7 @@ void link_threaded_comments(Slide::Impl& t, const std::string& rel_id) {
 
 // Carries the comment parts of one source slide onto its copy.
 struct Carrier {
-    Document::Impl& d;
+    Output& d;
     CommentState& state;
     Slide::Impl& target;
     const SourceSlide::Impl& source;
@@ -222,7 +222,7 @@ std::string remapped_shape_id(const Slide::Impl& slide, const std::string& old) 
 
 CarryReport Document::carry_comments(Slide& target, const SourceSlide& source) {
     CarryReport report;
-    Impl& d = *impl_;
+    Output& d = *impl_;
     Slide::Impl& t = target.impl();
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
@@ -235,8 +235,9 @@ CarryReport Document::carry_comments(Slide& target, const SourceSlide& source) {
         else if (rel.type == REL_MODERN_COMMENTS) kind = CommentKind::Modern;
         else continue;
         if (!t.doc) throw PackageError("Slajd " + t.part.str() + " jest już zamknięty");
-        if (!d.comments) d.comments.reset(new CommentState());
-        Carrier carrier{d, *d.comments, t, s, pres, src, report,
+        CommentStatePtr& comments = d.carried_comments();
+        if (!comments) comments.reset(new CommentState());
+        Carrier carrier{d, *comments, t, s, pres, src, report,
                         "Pominięto komentarze slajdu " + std::to_string(s.index + 1) + " z " +
                             pkg.path().filename().string() + ": "};
         try {

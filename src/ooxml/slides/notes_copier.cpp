@@ -1,22 +1,20 @@
 // Speaker notes: each copied slide gets a copy of its source slide's notes slide, related to the one
 // notes master of the merged document (the built-in one, written only when some slide has notes).
-#include "ooxml/slides/copy_support.hpp"
-#include "ooxml/document_internal.hpp"
-#include "ooxml/source_internal.hpp"
+#include "ooxml/look/copy_support.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 
 namespace {
 
 constexpr const char* CT_NOTES_SLIDE = "application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml";
-constexpr const char* CT_NOTES_MASTER = "application/vnd.openxmlformats-officedocument.presentationml.notesMaster+xml";
-constexpr const char* CT_THEME = "application/vnd.openxmlformats-officedocument.theme+xml";
 
 }  // namespace
 
 CarryReport Document::carry_notes(Slide& target, const SourceSlide& source) {
     CarryReport report;
-    Impl& d = *impl_;
+    Output& d = *impl_;
     Slide::Impl& t = target.impl();
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
@@ -27,7 +25,7 @@ CarryReport Document::carry_notes(Slide& target, const SourceSlide& source) {
     const std::string slide_text = "slajdu " + std::to_string(s.index + 1) + " z " + pkg.path().string();
 
     try {
-        if (d.notes_master.empty()) throw PackageError("wbudowany szablon nie ma wzorca notatek");
+        if (d.notes_master_part().empty()) throw PackageError("wbudowany szablon nie ma wzorca notatek");
         const PartName notes = pkg.target_of(s.part, *rel);
         xml::DocPtr doc = pkg.read_xml(notes);
         xmlNode* root = xmlDocGetRootElement(doc.get());
@@ -55,47 +53,24 @@ CarryReport Document::carry_notes(Slide& target, const SourceSlide& source) {
         });
         xmlReconciliateNs(doc.get(), root);
 
-        rels.add({rels.next_id(), std::string(REL_BASE) + "notesMaster", relative_target(name, d.notes_master), false});
+        rels.add({rels.next_id(), std::string(REL_BASE) + "notesMaster", relative_target(name, d.notes_master_part()), false});
         rels.add({rels.next_id(), std::string(REL_BASE) + "slide", relative_target(name, t.part), false});
         OutputPart part;
         part.name = name;
         part.data = xml::serialize(doc.get());
-        d.parts.push_back(std::move(part));
+        d.add_part(std::move(part));
         OutputPart rels_part;
         rels_part.name = name.rels_part();
         rels_part.data = rels.serialize();
-        d.used_names.insert(rels_part.name.key());
-        d.parts.push_back(std::move(rels_part));
-        d.content_types.add(name, CT_NOTES_SLIDE);
+        d.take_name(rels_part.name);
+        d.add_part(std::move(rels_part));
+        d.add_content_type(name, CT_NOTES_SLIDE);
         t.rels.add({t.rels.next_id(), std::string(REL_BASE) + "notesSlide", relative_target(t.part, name), false});
-        d.notes_used = true;
+        d.use_notes_master();
     } catch (const PackageError& e) {
         report.warnings.push_back("Pominięto notatki " + slide_text + ": " + e.what());
     }
     return report;
-}
-
-void Document::Impl::add_notes_master_if_used() {
-    if (!notes_used || notes_master_parts.empty()) return;
-    for (OutputPart& part : notes_master_parts) {
-        if (part.name == notes_master) content_types.add(part.name, CT_NOTES_MASTER);
-        else if (!part.name.is_rels()) content_types.add(part.name, CT_THEME);
-        template_parts.push_back(std::move(part));
-    }
-    notes_master_parts.clear();
-
-    const std::string rid = presentation_rels.next_id();
-    presentation_rels.add({rid, std::string(REL_BASE) + "notesMaster", relative_target(presentation_part, notes_master), false});
-    xmlNode* root = xmlDocGetRootElement(presentation.get());
-    xmlNsPtr r_ns = xmlSearchNsByHref(presentation.get(), root, xml::bad_cast(xml::NS_R));
-    if (!r_ns) r_ns = xmlNewNs(root, xml::bad_cast(xml::NS_R), xml::bad_cast("r"));
-    xmlNode* list = xmlNewNode(root->ns, xml::bad_cast("notesMasterIdLst"));
-    xmlSetNsProp(xmlNewChild(list, root->ns, xml::bad_cast("notesMasterId"), nullptr), r_ns, xml::bad_cast("id"),
-                 xml::bad_cast(rid.c_str()));
-    // The list follows the slide masters' list, which every presentation starts with.
-    if (xmlNode* masters = xml::first_p(root, "sldMasterIdLst")) xmlAddNextSibling(masters, list);
-    else if (root->children) xmlAddPrevSibling(root->children, list);
-    else xmlAddChild(root, list);
 }
 
 }  // namespace ooxml

@@ -3,12 +3,12 @@
 #include <sstream>
 
 #include "ooxml/slides/comments.hpp"
-#include "ooxml/slides/copy_support.hpp"
-#include "ooxml/slides/fitted_gradient.hpp"
-#include "ooxml/document_internal.hpp"
-#include "ooxml/slides/scaling.hpp"
-#include "ooxml/slides/slide_design.hpp"
-#include "ooxml/source_internal.hpp"
+#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/fitted_gradient.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/slide_design.hpp"
+#include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
 
@@ -92,7 +92,7 @@ xmlNode* resolve_background_reference(xmlDoc* target, xmlNode* bg_ref, xmlDoc* t
 // Defines on the new slide, now, every relationship that references in `node` name on the source
 // part `owner` (a layout, master or theme, whose relationships the slide's own walk does not see).
 // Throws PackageError when one cannot be carried.
-void carry_references_now(Document::Impl& d, SourceCopy& src, const PartName& owner, Slide::Impl& t, xmlNode* node) {
+void carry_references_now(Output& d, SourceCopy& src, const PartName& owner, Slide::Impl& t, xmlNode* node) {
     const Relationships& owner_rels = src.package->rels(owner);
     std::vector<std::pair<xmlNode*, xmlAttr*>> refs;
     walk_within(node, [&](xmlNode* n) {
@@ -220,7 +220,7 @@ PartName theme_of_slide(SourcePresentation::Impl& pres, const PartName& slide) {
 
 CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& source) {
     CarryReport report;
-    Impl& d = *impl_;
+    Output& d = *impl_;
     Slide::Impl& t = target.impl();
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
@@ -283,7 +283,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
             else xmlAddChild(c_sld, bg);
             adopt_copied_element(bg, bg_pr ? src_bg : bg_ref);
             freeze_theme_references(bg, s.colors);
-            if (t.fit) fit_background_gradient(bg, s.presentation->slide_size(), slide_size());
+            if (t.fit) fit_background_gradient(bg, s.presentation->slide_size(), d.slide_size());
             if (bg_pr && own) t.copied.push_back(bg);
         }
     }
@@ -334,7 +334,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
                 continue;
             }
             // Motion paths are drawn in fractions of the slide: a slide fitted into another size redraws them.
-            if (t.fit) fit_motion_paths(copy, s.presentation->slide_size(), slide_size());
+            if (t.fit) fit_motion_paths(copy, s.presentation->slide_size(), d.slide_size());
         }
         if (!t.keep_source) freeze_theme_references(copy, s.colors);
         t.copied.push_back(copy);

@@ -1,7 +1,7 @@
 // Building new slide content: background, text boxes, pictures.
 #include <fstream>
 
-#include "ooxml/document_internal.hpp"
+#include "ooxml/copy/output.hpp"
 #include "ooxml/platform/platform.hpp"
 
 namespace ooxml {
@@ -240,7 +240,7 @@ std::optional<ImageKind> sniff_image(const std::filesystem::path& file) {
 }  // namespace
 
 void Slide::add_picture(const std::filesystem::path& image, Rect rect) {
-    Document::Impl& d = *impl_->owner;
+    Output& d = *impl_->owner;
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(image), ec);
     if (ec || !std::filesystem::is_regular_file(canonical, ec))
@@ -248,8 +248,8 @@ void Slide::add_picture(const std::filesystem::path& image, Rect rect) {
     if (!platform::readable(canonical)) throw PackageError("Brak uprawnień do odczytu obrazu: " + platform::text(image));
 
     PartName media;
-    if (auto it = d.pictures_by_path.find(canonical.string()); it != d.pictures_by_path.end()) {
-        media = it->second;
+    if (const PartName* stored = d.stored_picture(canonical.string())) {
+        media = *stored;
     } else {
         auto kind = sniff_image(canonical);
         if (!kind)
@@ -258,9 +258,9 @@ void Slide::add_picture(const std::filesystem::path& image, Rect rect) {
         OutputPart part;
         part.name = media;
         part.file = canonical;
-        d.parts.push_back(std::move(part));
-        d.content_types.add(media, kind->content_type);
-        d.pictures_by_path.emplace(canonical.string(), media);
+        d.add_part(std::move(part));
+        d.add_content_type(media, kind->content_type);
+        d.remember_picture(canonical.string(), media);
     }
     std::string rid = impl_->rels.next_id();
     impl_->rels.add({rid, std::string(REL_BASE) + "image", relative_target(impl_->part, media), false});

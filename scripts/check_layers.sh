@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Checks that the package layer (src/ooxml) is built in floors that run one way: a file includes
+# headers of its own room or of rooms on lower floors, never of a room above or beside it; no two
+# files include each other in a loop; nothing of the layers above (core, merger) or beside
+# (automation) is included; no source file is longer than 500 lines; slides/ does not name
+# Document::Impl (it reaches the document through copy/output.hpp's Output). docs/package-layer.md says what
+# each floor holds. Prints every offending include and exits 1 when there is one.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root/src"
+
+# Floors, bottom to top. "." is the layer's public header (document.hpp) in src/ooxml itself.
+declare -A floor=(
+  [platform]=0  # operating-system calls
+  [package]=1   # ZIP, XML, content types, relationships, part names
+  [source]=2    # a deck opened for reading, its themes; the built-in template's files
+  [look]=3      # rewriting copied XML: theme references, fitting, placeholders, charts' and SmartArt's look
+  [charts]=4    # chart parts as their writer meant them
+  [.]=5         # the public face: Document and Slide
+  [copy]=6      # the output as the copiers see it, and carrying parts into it
+  [design]=7    # kept source designs: layouts, masters, themes
+  [slides]=8    # shapes, slide settings, notes and comments of copied slides
+  [document]=9  # the merged document: template, slide list, sections, saving
+)
+max_lines=500
+
+room_of() {  # ooxml/<room>/file or ooxml/file -> room
+  local rest=${1#ooxml/}
+  if [[ $rest == */* ]]; then echo "${rest%%/*}"; else echo .; fi
+}
+
+failures=0
+fail() { printf '%s\n' "$*"; failures=$((failures + 1)); }
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
+
+while IFS= read -r file; do
+  room=$(room_of "$file")
+  [[ -n ${floor[$room]+x} ]] || { fail "$file: room '$room' has no floor (add it to scripts/check_layers.sh and docs/package-layer.md)"; continue; }
+  lines=$(wc -l <"$file")
+  ((lines <= max_lines)) || fail "$file: $lines lines (at most $max_lines)"
+  while IFS= read -r target; do
+    case $target in
+      ooxml/*)
+        [[ -f $target ]] || { fail "$file includes $target, which does not exist"; continue; }
+        printf '%s %s\n' "$target" "$file" >>"$edges"
+        to=$(room_of "$target")
+        [[ -n ${floor[$to]+x} ]] || continue  # reported for its own files
+        if [[ $to != "$room" ]] && ((floor[$to] >= floor[$room])); then
+          fail "$file ($room, floor ${floor[$room]}) includes $target ($to, floor ${floor[$to]}): runs up"
+        fi
+        ;;
+      core/* | merger/* | automation/*) fail "$file includes $target: outside the package layer" ;;
+    esac
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find ooxml -type f \( -name '*.hpp' -o -name '*.cpp' \) | LC_ALL=C sort)
+
+# The copiers of slides reach the document through its Output interface (copy/output.hpp) only.
+while IFS= read -r hit; do
+  fail "$hit: slides/ reaches the document through Output, not Document::Impl"
+done < <(grep -n 'Document::Impl' ooxml/slides/* | cut -d: -f1,2)
+
+# Include loops between files (tsort names the files of each loop on standard error).
+if ! tsort "$edges" >/dev/null 2>"$edges.loops"; then
+  fail "include loop among: $(sed "s/^tsort: //" "$edges.loops" | grep -v "input contains a loop" | tr "\n" " ")"
+fi
+rm -f "$edges.loops"
+
+if ((failures > 0)); then
+  printf '%d problem(s) in the floors of src/ooxml\n' "$failures"
+  exit 1
+fi
+printf 'src/ooxml: %d files, every include runs down a floor or stays in its room, no loops\n' \
+  "$(find ooxml -type f \( -name '*.hpp' -o -name '*.cpp' \) | wc -l)"

@@ -1,0 +1,181 @@
+// Carrying a source part into the output, with every part its relationships lead to.
+#include "ooxml/charts/chart_defaults.hpp"
+#include "ooxml/copy/output.hpp"
+#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/part_look.hpp"
+
+namespace ooxml {
+
+namespace {
+
+
+// Parts that make up a presentation's structure are never copied as the resource of a shape, whatever
+// relationship leads to them: a slide copied so would sit in the output outside the slide list and
+// without a layout.
+bool is_structural_part(std::string_view ct) {
+    if (ct.find("presentationml") == std::string_view::npos && ct.find("ms-powerpoint") == std::string_view::npos)
+        return false;
+    for (std::string_view end : {".slide+xml", ".slideLayout+xml", ".slideMaster+xml", ".notesSlide+xml",
+                                 ".notesMaster+xml", ".handoutMaster+xml", ".main+xml"})
+        if (ct.size() >= end.size() && ct.substr(ct.size() - end.size()) == end) return true;
+    return false;
+}
+
+// Throws unless `part` and every part it leads to, as copy_part follows them, can be copied. A part is
+// registered in the output before the parts it relates to, so a failure among those would leave it
+// there with only some of its relationships. Each part is checked once per source deck.
+void check_copyable(SourceCopy& src, const PartName& part) {
+    if (src.copied_parts.count(part.key()) || !src.checked.insert(part.key()).second) return;
+    try {
+        Package& pkg = *src.package;
+        const std::string ct = pkg.content_type(part);
+        if (ct.empty()) throw PackageError("Część " + pkg.describe(part) + " nie ma typu zawartości");
+        if (is_structural_part(ct))
+            throw PackageError("Część " + pkg.describe(part) + " należy do struktury prezentacji (" + ct + ")");
+        const ZipReader::Entry* entry = pkg.zip().find(part);
+        if (!entry) throw PackageError("Brak części " + pkg.describe(part));
+        // Bytes that go into the output unread must at least be sound.
+        pkg.zip().verify(*entry);
+        for (const Relationship& r : pkg.rels(part).all()) {
+            if (r.external || type_is(r.type, "slide") || is_structural_relationship(r.type)) continue;
+            auto target = resolve_target(part, r.target);
+            if (target && pkg.has_part(*target)) check_copyable(src, *target);
+        }
+    } catch (...) {
+        src.checked.erase(part.key());
+        throw;
+    }
+}
+
+// Application name and version are near the top of a few kB of properties.
+constexpr std::uint64_t kMaxPropertiesBytes = 1024 * 1024;
+constexpr std::string_view kChartContentType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+
+// Whether Office 2007 wrote the deck, by its extended properties; read once per deck.
+bool office2007_writer(SourceCopy& src) {
+    if (!src.office2007) {
+        src.office2007 = false;
+        Package& pkg = *src.package;
+        const Relationship* props = pkg.rels(PartName()).find_type("extended-properties");
+        auto part = props && !props->external ? resolve_target(PartName(), props->target) : std::nullopt;
+        if (part && pkg.has_part(*part)) {
+            try {
+                src.office2007 = charts::written_by_office2007(pkg.read_part(*part, kMaxPropertiesBytes));
+            } catch (const PackageError&) {
+                // Unreadable properties name no writer.
+            }
+        }
+    }
+    return *src.office2007;
+}
+
+bool is_xml_content_type(const std::string& ct) {
+    return ct.size() >= 3 && (ct.compare(ct.size() - 3, 3, "xml") == 0);
+}
+
+}  // namespace
+
+void check_part_copyable(SourceCopy& src, const PartName& part) { check_copyable(src, part); }
+
+PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
+    if (auto it = src.copied_parts.find(part.key()); it != src.copied_parts.end()) return it->second;
+    Package& pkg = *src.package;
+    std::string ct = pkg.content_type(part);
+    if (ct.empty()) throw PackageError("Część " + pkg.describe(part) + " nie ma typu zawartości");
+    const ZipReader::Entry* entry = pkg.zip().find(part);
+    if (!entry) throw PackageError("Brak części " + pkg.describe(part));
+    const Relationships& rels = pkg.rels(part);
+
+    // Identical media are stored once, whichever deck they come from.
+    const bool binary = rels.empty() && !is_xml_content_type(ct);
+    if (binary) {
+        auto [lo, hi] = binaries.equal_range({entry->size, entry->crc});
+        for (auto it = lo; it != hi; ++it) {
+            const std::string stored_name = zip().name_of(it->second);
+            if (stored_name.empty()) continue;
+            const PartName name = PartName::from_entry(stored_name);
+            if (content_types.lookup(name) == ct && zip().same_content(it->second, pkg.zip(), *entry)) {
+                src.copied_parts.emplace(part.key(), name);
+                return name;
+            }
+        }
+    }
+
+    // Sound bytes, here and in every part this one leads to, before anything is registered.
+    check_copyable(src, part);
+    PartName name = allocate_like(part);
+    src.copied_parts.emplace(part.key(), name);
+    // Written at once, while the source is open; a chart of Office 2007 as that version meant it, not
+    // as its silence reads in a package of today.
+    xml::DocPtr chart;
+    if (ct == kChartContentType && office2007_writer(src)) {
+        chart = pkg.read_xml(part);
+        if (!charts::state_office2007_defaults(chart.get())) chart.reset();
+    }
+    // Charts and SmartArt keep the look their slide gave them.
+    if (src.look && has_look(ct) && !src.look->empty()) {
+        const bool stated = chart != nullptr;
+        try {
+            if (!stated) chart = pkg.read_xml(part);
+            if (!apply_look(ct, chart.get(), *src.look) && !stated) chart.reset();
+        } catch (const PackageError&) {
+            if (!stated) chart.reset();  // XML this reader cannot take is copied as it is
+        }
+    }
+    if (chart) zip().add(name.entry(), xml::serialize(chart.get()));
+    const ZipWriter::Stored where = chart ? ZipWriter::Stored{} : zip().add_raw(name.entry(), pkg.zip(), *entry);
+    content_types.add(name, ct);
+    if (binary) {
+        binaries.emplace(std::make_pair(entry->size, entry->crc), where);
+    }
+
+    if (!rels.empty()) {
+        // The part's XML is copied as it is, so its relationships keep their ids.
+        Relationships carried;
+        for (const Relationship& r : rels.all()) {
+            if (r.external) {
+                carried.add({r.id, transitional_type(r.type), r.target, true});
+                continue;
+            }
+            auto target = resolve_target(part, r.target);
+            if (!target) continue;
+            if (type_is(r.type, "slide")) {
+                if (auto it = src.slide_names.find(target->key()); it != src.slide_names.end())
+                    carried.add({r.id, transitional_type(r.type), relative_target(name, it->second), false});
+                continue;
+            }
+            if (is_structural_relationship(r.type) || !pkg.has_part(*target)) continue;
+            PartName copied = copy_part(src, *target);
+            carried.add({r.id, transitional_type(r.type), relative_target(name, copied), false});
+        }
+        OutputPart rels_part;
+        rels_part.name = name.rels_part();
+        rels_part.data = carried.serialize();
+        used_names.insert(rels_part.name.key());
+        parts.push_back(std::move(rels_part));
+    }
+    return name;
+}
+
+std::string Document::Impl::carry_relationship(SourceCopy& src, const PartName& from, const Relationship& rel,
+                                              const PartName& to, Relationships& to_rels) {
+    const std::string new_id = to_rels.find(rel.id) ? to_rels.next_id() : rel.id;
+    if (rel.external) {
+        to_rels.add({new_id, transitional_type(rel.type), rel.target, true});
+        return new_id;
+    }
+    if (type_is(rel.type, "slide")) {
+        // A jump to another slide of the deck goes to that slide's copy, or is removed.
+        auto target_slide = resolve_target(from, rel.target);
+        auto it = target_slide ? src.slide_names.find(target_slide->key()) : src.slide_names.end();
+        if (it == src.slide_names.end()) return {};
+        to_rels.add({new_id, transitional_type(rel.type), relative_target(to, it->second), false});
+        return new_id;
+    }
+    if (is_structural_relationship(rel.type)) return {};
+    PartName copied = copy_part(src, src.package->target_of(from, rel));
+    to_rels.add({new_id, transitional_type(rel.type), relative_target(to, copied), false});
+    return new_id;
+}
+
+}  // namespace ooxml

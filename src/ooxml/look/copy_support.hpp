@@ -1,0 +1,39 @@
+#pragma once
+// Pieces of copying XML from a source package into the merged one, shared by the copiers of shapes,
+// slide settings, notes, charts and designs (internal to the package layer).
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ooxml/source/theme_colors.hpp"
+#include "ooxml/package/xml.hpp"
+#include "ooxml/package/xml_walk.hpp"
+
+namespace ooxml {
+
+// Makes an element copied from `original`, already placed in its new tree, sound there: Strict
+// namespaces become Transitional, namespaces are reconciled, and prefixes that markup compatibility
+// names inside attribute values are declared.
+void adopt_copied_element(xmlNode* copy, xmlNode* original);
+
+// Markup compatibility names namespace prefixes inside attribute values (mc:Ignorable, Requires,
+// ...); namespace reconciliation cannot see them, so those `original` declares are declared on `copy`.
+void declare_prefixes_named_in_values(xmlNode* copy, xmlNode* original);
+
+// Strict namespace URIs of `copy` and its descendants become their Transitional forms.
+void map_strict_namespaces(xmlNode* copy);
+
+// Theme colours and theme fonts are written as the values they had in the source deck.
+void freeze_theme_references(xmlNode* copy, const ColorContext& theme);
+
+// Relationship types that lead into the presentation's structure (layouts, masters, notes, the
+// presentation's own parts, themes): copying a part never follows them.
+bool is_structural_relationship(std::string_view type);
+
+// Rewrites every relationship reference (r: attribute) in `root` and below to what `carry` makes of
+// its id: a new id, the same, or an empty string for a reference that is not carried, whose attribute
+// is then removed; a link (a:hlinkClick and its kin) that loses its target is removed whole. Empty ids
+// ("no relationship", as slide-show actions write it) are left as they are.
+void remap_references(xmlNode* root, const std::function<std::string(const std::string&)>& carry);
+
+}  // namespace ooxml

@@ -1,0 +1,74 @@
+#include "ooxml/look/part_look.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/scaling.hpp"
+
+namespace ooxml {
+
+namespace {
+
+constexpr std::string_view kChart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr std::string_view kChartShapes = "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml";
+constexpr std::string_view kChartStyle = "application/vnd.ms-office.chartstyle+xml";
+constexpr std::string_view kChartColors = "application/vnd.ms-office.chartcolorstyle+xml";
+constexpr std::string_view kDiagramData = "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml";
+constexpr std::string_view kDiagramColors = "application/vnd.openxmlformats-officedocument.drawingml.diagramColors+xml";
+constexpr std::string_view kDiagramStyle = "application/vnd.openxmlformats-officedocument.drawingml.diagramStyle+xml";
+constexpr std::string_view kDiagramDrawing = "application/vnd.ms-office.drawingml.diagramDrawing+xml";
+
+
+// Positions and sizes inside a SmartArt drawing are relative to its frame: scaled, not moved.
+void scale_drawing_boxes(xmlNode* root, double factor) {
+    walk_within(root, [&](xmlNode* n) {
+        if (!xml::in_a(n)) return;
+        const std::string_view name = xml::local_name(n);
+        const bool offset = name == "off" || name == "chOff";
+        const bool extent = name == "ext" || name == "chExt";
+        if (!offset && !extent) return;
+        static const char* const kOffset[] = {"x", "y"};
+        static const char* const kExtent[] = {"cx", "cy"};
+        for (const char* a : offset ? kOffset : kExtent) {
+            if (!xml::has_attr(n, a)) continue;
+            char* end = nullptr;
+            const std::string text = xml::attr(n, a);
+            const long long v = std::strtoll(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end) continue;
+            const long long now = std::llround(static_cast<double>(v) * factor);
+            xmlSetProp(n, xml::bad_cast(a), xml::bad_cast(std::to_string(now).c_str()));
+        }
+    });
+}
+
+}  // namespace
+
+bool has_look(std::string_view ct) {
+    for (std::string_view t : {kChart, kChartShapes, kChartStyle, kChartColors, kDiagramData, kDiagramColors, kDiagramStyle, kDiagramDrawing})
+        if (ct == t) return true;
+    return false;
+}
+
+bool apply_look(std::string_view ct, xmlDoc* part, const PartLook& look) {
+    xmlNode* root = part ? xmlDocGetRootElement(part) : nullptr;
+    if (!root || look.empty() || !has_look(ct)) return false;
+    // What is written here is Transitional, like the package it goes into.
+    map_strict_namespaces(root);
+    if (look.freeze) {
+        const SourceTheme& source = *look.freeze;
+        if (ct == kChart) write_out_chart_colors(root, source);
+        if (ct == kDiagramDrawing || ct == kChartShapes) write_out_theme_styles(root, source);
+        if (source.colors) freeze_theme_references(root, *source.colors);
+    }
+    if (look.scale != 1.0) {
+        if (ct == kChart) scale_chart_text(root, look.scale);
+        if (ct == kDiagramDrawing) scale_drawing_boxes(root, look.scale);
+        if (ct == kDiagramDrawing || ct == kDiagramData || ct == kChartShapes) scale_text_and_lines(root, look.scale);
+    }
+    return true;
+}
+
+}  // namespace ooxml

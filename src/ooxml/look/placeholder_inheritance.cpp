@@ -1,0 +1,330 @@
+#include "ooxml/look/placeholder_inheritance.hpp"
+
+#include "ooxml/look/copy_support.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ooxml {
+
+namespace {
+
+xmlNode* placeholder_of(xmlNode* shape) {
+    for (xmlNode* c = shape ? shape->children : nullptr; c; c = c->next) {
+        if (!xml::is_element(c) || !xml::in_p(c) || xml::local_name(c).substr(0, 2) != "nv") continue;
+        return xml::first_p(xml::first_p(c, "nvPr"), "ph");
+    }
+    return nullptr;
+}
+
+std::string ph_type(const xmlNode* ph) {
+    std::string t = xml::attr(ph, "type");
+    return t.empty() ? "body" : t;
+}
+
+// The master holds one placeholder per family.
+std::string ph_family(const std::string& type) {
+    if (type == "ctrTitle" || type == "title") return "title";
+    if (type == "dt" || type == "ftr" || type == "sldNum") return type;
+    return "body";
+}
+
+// The layout's placeholder matches by index, else by type; the master's by family.
+xmlNode* find_placeholder(xmlDoc* doc, const xmlNode* ph, bool on_master) {
+    if (!doc) return nullptr;
+    xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "spTree");
+    if (!tree) return nullptr;
+    std::string idx = xml::attr(ph, "idx"), type = ph_type(ph);
+    xmlNode* by_type = nullptr;
+    for (xmlNode* c = tree->children; c; c = c->next) {
+        if (!xml::is_element(c)) continue;
+        xmlNode* other = placeholder_of(c);
+        if (!other) continue;
+        if (!on_master && !idx.empty() && xml::attr(other, "idx") == idx) return c;
+        bool same = on_master ? ph_family(ph_type(other)) == ph_family(type) : ph_type(other) == type;
+        if (same && !by_type) by_type = c;
+    }
+    return by_type;
+}
+
+// --- merging property elements ------------------------------------------------------------------
+
+// Children that exclude each other share a group; a more specific level replaces the whole group.
+std::string_view group_of(std::string_view name) {
+    static const std::array<std::pair<std::string_view, std::string_view>, 26> groups = {{
+        {"buClrTx", "buClr"}, {"buClr", "buClr"}, {"buSzTx", "buSz"}, {"buSzPct", "buSz"}, {"buSzPts", "buSz"},
+        {"buFontTx", "buFont"}, {"buFont", "buFont"}, {"buNone", "bu"}, {"buAutoNum", "bu"}, {"buChar", "bu"},
+        {"buBlip", "bu"}, {"noFill", "fill"}, {"solidFill", "fill"}, {"gradFill", "fill"}, {"blipFill", "fill"},
+        {"pattFill", "fill"}, {"grpFill", "fill"}, {"effectLst", "effect"}, {"effectDag", "effect"},
+        {"uLnTx", "uLn"}, {"uLn", "uLn"}, {"uFillTx", "uFill"}, {"uFill", "uFill"}, {"noAutofit", "autofit"},
+        {"normAutofit", "autofit"}, {"spAutoFit", "autofit"},
+    }};
+    for (const auto& [n, g] : groups)
+        if (n == name) return g;
+    return name;
+}
+
+// Schema order of the children of text paragraph, character and body properties.
+int order_of(std::string_view name) {
+    static const std::array<std::string_view, 38> order = {
+        "lnSpc", "spcBef", "spcAft", "buClrTx", "buClr", "buSzTx", "buSzPct", "buSzPts", "buFontTx", "buFont",
+        "buNone", "buAutoNum", "buChar", "buBlip", "tabLst", "defRPr",
+        // character properties
+        "ln", "noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill", "effectLst", "effectDag",
+        "highlight", "uLnTx", "uLn", "uFillTx", "uFill", "latin", "ea", "cs", "sym", "hlinkClick", "hlinkMouseOver",
+        "rtl", "extLst"};
+    // Body properties: prstTxWarp, autofit, scene3d, sp3d/flatTx, extLst.
+    if (name == "prstTxWarp") return 0;
+    if (name == "noAutofit" || name == "normAutofit" || name == "spAutoFit") return 1;
+    if (name == "scene3d") return 2;
+    if (name == "sp3d" || name == "flatTx") return 3;
+    auto it = std::find(order.begin(), order.end(), name);
+    return it == order.end() ? static_cast<int>(order.size()) : static_cast<int>(it - order.begin());
+}
+
+void sort_children(xmlNode* parent) {
+    std::vector<xmlNode*> kids;
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (xml::is_element(c)) kids.push_back(c);
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](xmlNode* a, xmlNode* b) { return order_of(xml::local_name(a)) < order_of(xml::local_name(b)); });
+    for (xmlNode* c : kids) xmlUnlinkNode(c);
+    for (xmlNode* c : kids) xmlAddChild(parent, c);
+}
+
+// Lays `top` over `base` (both in the copy's document): its attributes win, its children replace
+// those of the same group, and character defaults merge one level deeper.
+void overlay(xmlNode* base, const xmlNode* top) {
+    for (const xmlAttr* a = top->properties; a; a = a->next) {
+        xmlChar* v = xmlNodeListGetString(top->doc, a->children, 1);
+        xmlSetNsProp(base, a->ns ? xmlSearchNsByHref(base->doc, base, a->ns->href) : nullptr, a->name, v);
+        xmlFree(v);
+    }
+    for (const xmlNode* c = top->children; c; c = c->next) {
+        if (!xml::is_element(c)) continue;
+        auto group = group_of(xml::local_name(c));
+        if (xml::local_name(c) == "defRPr") {
+            if (xmlNode* existing = xml::first_a(base, "defRPr")) {
+                overlay(existing, c);
+                continue;
+            }
+        }
+        for (xmlNode* b = base->children; b;) {
+            xmlNode* next = b->next;
+            if (xml::is_element(b) && group_of(xml::local_name(b)) == group) {
+                xmlUnlinkNode(b);
+                xmlFreeNode(b);
+            }
+            b = next;
+        }
+        xmlAddChild(base, xmlDocCopyNode(const_cast<xmlNode*>(c), base->doc, 1));
+    }
+    sort_children(base);
+}
+
+// What PowerPoint takes for a paragraph level and a text body that nothing states otherwise. Insets
+// are left out: the merged document's master states PowerPoint's own, and LibreOffice reads an
+// unstated inset as a rounder value of its own.
+constexpr const char* kParagraphDefaults =
+    "<a:lvl1pPr xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" marL=\"0\" indent=\"0\" algn=\"l\" "
+    "defTabSz=\"914400\" rtl=\"0\" eaLnBrk=\"1\" latinLnBrk=\"0\" hangingPunct=\"1\"><a:lnSpc><a:spcPct val=\"100000\"/>"
+    "</a:lnSpc><a:spcBef><a:spcPts val=\"0\"/></a:spcBef><a:spcAft><a:spcPts val=\"0\"/></a:spcAft><a:buClrTx/><a:buSzTx/>"
+    "<a:buFontTx/><a:buNone/><a:defRPr sz=\"1800\" kern=\"0\"><a:solidFill><a:schemeClr val=\"tx1\"/></a:solidFill>"
+    "<a:latin typeface=\"+mn-lt\"/><a:ea typeface=\"+mn-ea\"/><a:cs typeface=\"+mn-cs\"/></a:defRPr></a:lvl1pPr>";
+constexpr const char* kBodyDefaults =
+    "<a:bodyPr xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" anchor=\"t\"/>";
+
+xmlDoc* application_defaults(const char* xml_text) {
+    static std::map<const char*, xml::DocPtr> parsed;
+    auto it = parsed.find(xml_text);
+    if (it == parsed.end()) it = parsed.emplace(xml_text, xml::parse(xml_text, "defaults")).first;
+    return it->second.get();
+}
+
+xmlNode* text_body(xmlNode* shape) { return xml::first_p(shape, "txBody"); }
+
+xmlNode* list_style_of(xmlNode* shape) { return xml::first_a(text_body(shape), "lstStyle"); }
+
+void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_styles) {
+    xmlNode* body = text_body(copy);
+    if (!body || inherited_styles.empty()) return;
+    xmlNsPtr a = xmlSearchNsByHref(copy->doc, copy, xml::bad_cast(xml::NS_A));
+    if (!a) return;
+    xmlNode* list = xml::first_a(body, "lstStyle");
+    if (!list) {
+        list = xmlNewNode(a, xml::bad_cast("lstStyle"));
+        if (xmlNode* body_pr = xml::first_a(body, "bodyPr")) xmlAddNextSibling(body_pr, list);
+        else if (body->children) xmlAddPrevSibling(body->children, list);
+        else xmlAddChild(body, list);
+    }
+    // Only the levels the text uses: nine levels of inherited formatting would weigh kilobytes per shape.
+    std::array<bool, 10> used{};
+    for (xmlNode* para = body->children; para; para = para->next) {
+        if (!xml::is_a(para, "p")) continue;
+        std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
+        int level = lvl.empty() ? 1 : std::atoi(lvl.c_str()) + 1;
+        if (level >= 1 && level <= 9) used[static_cast<size_t>(level)] = true;
+    }
+    for (int level = 1; level <= 9; ++level) {
+        const std::string name = "lvl" + std::to_string(level) + "pPr";
+        if (!used[static_cast<size_t>(level)]) continue;
+        // What the deck's styles leave unsaid is the application's default, not the merged
+        // document's master, which the copy would otherwise fall back to.
+        xmlNode* merged = xmlDocCopyNode(xmlDocGetRootElement(application_defaults(kParagraphDefaults)), copy->doc, 1);
+        xmlNodeSetName(merged, xml::bad_cast(name.c_str()));
+        for (xmlNode* style : inherited_styles)
+            if (xmlNode* p = xml::first_a(style, name)) overlay(merged, p);
+        if (xmlNode* own = xml::first_a(list, name)) {
+            overlay(merged, own);
+            xmlReplaceNode(own, merged);
+            xmlFreeNode(own);
+        } else {
+            xmlAddChild(list, merged);
+        }
+    }
+    // lvl1pPr .. lvl9pPr after defPPr and before extLst.
+    std::vector<xmlNode*> kids;
+    for (xmlNode* c = list->children; c; c = c->next)
+        if (xml::is_element(c)) kids.push_back(c);
+    auto rank = [](xmlNode* n) {
+        auto name = xml::local_name(n);
+        if (name == "defPPr") return 0;
+        if (name == "extLst") return 10;
+        return name.size() == 7 && name.substr(0, 3) == "lvl" ? name[3] - '0' : 9;
+    };
+    std::stable_sort(kids.begin(), kids.end(), [&](xmlNode* x, xmlNode* y) { return rank(x) < rank(y); });
+    for (xmlNode* c : kids) xmlUnlinkNode(c);
+    for (xmlNode* c : kids) xmlAddChild(list, c);
+    xmlDOMWrapReconcileNamespaces(nullptr, list, 1);
+}
+
+void pin_body_properties(xmlNode* copy, const std::vector<xmlNode*>& inherited_bodies) {
+    xmlNode* own = xml::first_a(text_body(copy), "bodyPr");
+    if (!own || inherited_bodies.empty()) return;
+    xmlNode* merged = xmlDocCopyNode(xmlDocGetRootElement(application_defaults(kBodyDefaults)), copy->doc, 1);
+    for (xmlNode* inherited : inherited_bodies) overlay(merged, inherited);
+    // Autofit is the slide's own: an application that fits text stores the result on the slide
+    // (its font scale), and LibreOffice does not inherit it, so a pinned one would refit the text.
+    for (xmlNode* c = merged->children; c;) {
+        xmlNode* next = c->next;
+        if (xml::is_element(c) && group_of(xml::local_name(c)) == "autofit") {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = next;
+    }
+    overlay(merged, own);
+    xmlReplaceNode(own, merged);
+    xmlFreeNode(own);
+    xmlDOMWrapReconcileNamespaces(nullptr, merged, 1);
+}
+
+// Children of p:spPr by their place in the schema; names at one place exclude each other.
+int shape_property_slot(std::string_view name) {
+    static const std::array<std::pair<std::string_view, int>, 15> slots = {{
+        {"xfrm", 0}, {"custGeom", 1}, {"prstGeom", 1}, {"noFill", 2}, {"solidFill", 2}, {"gradFill", 2},
+        {"blipFill", 2}, {"pattFill", 2}, {"grpFill", 2}, {"ln", 3}, {"effectLst", 4}, {"effectDag", 4},
+        {"scene3d", 5}, {"sp3d", 6}, {"extLst", 7},
+    }};
+    for (const auto& [n, slot] : slots)
+        if (n == name) return slot;
+    return -1;
+}
+
+bool refers_to_parts(const xmlNode* node) {
+    bool found = false;
+    walk_within(const_cast<xmlNode*>(node), [&](xmlNode* n) {
+        for (xmlAttr* a = n->properties; a && !found; a = a->next) found = xml::is_r_namespace(a->ns);
+    });
+    return found;
+}
+
+// Geometry, fill, outline and effects the copy does not state, from the nearest of `inherited`
+// (the layout's and the master's shape properties) that does. A fill that needs a part of its own
+// (a picture) stays behind: the slide's relationships do not lead to it.
+void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited) {
+    for (int slot = 1; slot <= 6; ++slot) {
+        bool stated = false;
+        for (xmlNode* c = sp_pr->children; c && !stated; c = c->next)
+            stated = xml::is_element(c) && shape_property_slot(xml::local_name(c)) == slot;
+        if (stated) continue;
+        xmlNode* from = nullptr;
+        for (xmlNode* props : inherited) {
+            for (xmlNode* c = props->children; c && !from; c = c->next)
+                if (xml::is_element(c) && shape_property_slot(xml::local_name(c)) == slot) from = c;
+            if (from) break;
+        }
+        if (!from || refers_to_parts(from)) continue;
+        xmlNode* pinned = xmlDocCopyNode(from, sp_pr->doc, 1);
+        xmlNode* after = nullptr;
+        for (xmlNode* c = sp_pr->children; c; c = c->next)
+            if (xml::is_element(c) && shape_property_slot(xml::local_name(c)) >= 0 && shape_property_slot(xml::local_name(c)) < slot)
+                after = c;
+        if (after) xmlAddNextSibling(after, pinned);
+        else if (sp_pr->children) xmlAddPrevSibling(sp_pr->children, pinned);
+        else xmlAddChild(sp_pr, pinned);
+        xmlDOMWrapReconcileNamespaces(nullptr, pinned, 1);
+    }
+}
+
+}  // namespace
+
+void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, SourceSlide::Impl& src) {
+    xmlNode* ph = placeholder_of(original);
+    if (!ph) return;
+    SourcePresentation::Impl& pres = src.presentation->impl();
+    xmlNode* on_layout = nullptr;
+    xmlNode* on_master = nullptr;
+    xmlNode* master_style = nullptr;
+    try {
+        PartName layout = pres.layout_of(src.part);
+        if (layout.empty()) return;
+        on_layout = find_placeholder(pres.parsed_part(layout), ph, false);
+        PartName master = pres.master_of(layout);
+        if (!master.empty()) {
+            xmlDoc* master_doc = pres.parsed_part(master);
+            on_master = find_placeholder(master_doc, ph, true);
+            std::string family = ph_family(ph_type(ph));
+            const char* style = family == "title" ? "titleStyle" : family == "body" ? "bodyStyle" : "otherStyle";
+            master_style = xml::first_p(xml::first_p(xmlDocGetRootElement(master_doc), "txStyles"), style);
+        }
+    } catch (const PackageError&) {
+        return;
+    }
+
+    // Position and size.
+    if (xmlNode* sp_pr = xml::first_p(copy, "spPr"); sp_pr && !xml::first_a(sp_pr, "xfrm")) {
+        xmlNode* xfrm = xml::first_a(xml::first_p(on_layout, "spPr"), "xfrm");
+        if (!xfrm) xfrm = xml::first_a(xml::first_p(on_master, "spPr"), "xfrm");
+        if (xfrm) {
+            xmlNode* pinned = xmlDocCopyNode(xfrm, copy->doc, 1);
+            if (sp_pr->children) xmlAddPrevSibling(sp_pr->children, pinned);
+            else xmlAddChild(sp_pr, pinned);
+            xmlDOMWrapReconcileNamespaces(nullptr, pinned, 1);
+        }
+    }
+
+    if (xmlNode* sp_pr = xml::first_p(copy, "spPr")) {
+        std::vector<xmlNode*> inherited;
+        for (xmlNode* shape : {on_layout, on_master})
+            if (xmlNode* props = xml::first_p(shape, "spPr")) inherited.push_back(props);
+        pin_shape_properties(sp_pr, inherited);
+    }
+
+    // Text: the master's style for the family, then the master's and the layout's placeholder.
+    std::vector<xmlNode*> styles;
+    for (xmlNode* s : {master_style, list_style_of(on_master), list_style_of(on_layout)})
+        if (s) styles.push_back(s);
+    pin_text_styles(copy, styles);
+
+    std::vector<xmlNode*> bodies;
+    for (xmlNode* s : {on_master, on_layout})
+        if (xmlNode* b = xml::first_a(text_body(s), "bodyPr")) bodies.push_back(b);
+    pin_body_properties(copy, bodies);
+}
+
+}  // namespace ooxml

@@ -1,0 +1,51 @@
+#pragma once
+// Fitting what was drawn for one slide size onto another: scaled uniformly until the whole slide
+// fits, then centred, as PowerPoint does when a slide moves into a deck of another size. Slides,
+// layouts and masters alike; shapes are changed in place.
+#include <libxml/tree.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "ooxml/source/source_presentation.hpp"
+
+namespace ooxml {
+
+// x' = x * factor + dx, y' = y * factor + dy; sizes are multiplied by factor alone.
+struct Fit {
+    double factor = 1.0;
+    std::int64_t dx = 0;
+    std::int64_t dy = 0;
+};
+
+// How a slide of size `from` sits on a slide of size `to`; nullopt when the sizes are equal (or one
+// of them is no size at all), so that nothing is touched.
+std::optional<Fit> fit_between(SlideSize from, SlideSize to);
+
+// One top-level shape of a shape tree (p:sp, p:pic, p:cxnSp, p:grpSp, p:graphicFrame,
+// p:contentPart, or an mc:AlternateContent holding them): its box is moved and scaled; a group's
+// children follow through the group's own transform and keep their coordinates. Fonts, lines,
+// insets, spacing and tables inside are scaled with it. Text sizes and insets a shape leaves to the
+// defaults are written out first, so that they shrink or grow too; a placeholder's are not, since
+// they come from its layout and master.
+void fit_shape(xmlNode* shape, const Fit& fit);
+
+// Every absolute size inside `node` other than shape boxes: font sizes, kerning and character
+// spacing, indents and tab stops, spacing and bullet sizes in points, line widths, shadow and glow
+// distances, text insets, cell margins, table column widths and row heights. Each stays within
+// what the format allows (a font from 1 to 4000 points, ...).
+void scale_text_and_lines(xmlNode* node, double factor);
+
+// A slide layout or master (or a notes master) carried from a deck of another size: every shape
+// of its tree as fit_shape does, and the text styles of a master (p:txStyles, p:notesStyle).
+// Placeholders of a master get their default insets written out, since nothing lies beneath them.
+// Backgrounds stretch over whatever size the slide has; a linear gradient among them is fitted by
+// fit_background_gradient (fitted_gradient.hpp).
+void fit_design_part(xmlDoc* layout_or_master, const Fit& fit);
+
+// The motion paths of a slide's animations (p:animMotion in p:timing) are drawn in fractions of the
+// slide's width and height; on a slide of size `to` showing the old one fitted they keep their
+// length only when redrawn in fractions of the new size.
+void fit_motion_paths(xmlNode* timing, SlideSize from, SlideSize to);
+
+}  // namespace ooxml

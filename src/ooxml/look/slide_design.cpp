@@ -1,0 +1,99 @@
+#include "ooxml/look/slide_design.hpp"
+
+#include "ooxml/package/package_error.hpp"
+#include "ooxml/look/copy_support.hpp"
+
+namespace ooxml {
+
+namespace {
+
+// The document of `part`, or null with a line in `problems` when it cannot be read. A part that
+// does not parse stays broken for the whole deck; the cost is one failed parse per slide.
+xmlDoc* read(SourcePresentation::Impl& deck, const PartName& part, std::vector<std::string>& problems) {
+    try {
+        return deck.parsed_part(part);
+    } catch (const PackageError& e) {
+        problems.push_back(e.what());
+        return nullptr;
+    }
+}
+
+PartName related(SourcePresentation::Impl& deck, const PartName& from, const char* type, const char* what,
+                  std::vector<std::string>& problems) {
+    try {
+        const Relationship* rel = deck.package->rels(from).find_type(type);
+        if (!rel || rel->external) {
+            problems.push_back(std::string(what) + deck.package->describe(from));
+            return {};
+        }
+        return deck.package->target_of(from, *rel);
+    } catch (const PackageError& e) {
+        problems.push_back(e.what());
+        return {};
+    }
+}
+
+xmlNode* background_of(xmlDoc* doc) {
+    if (!doc) return nullptr;
+    return xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "bg");
+}
+
+// Indentation between elements would land inside every text box that takes the defaults.
+void drop_blank_text(xmlNode* node) {
+    for (xmlNode* c = node->children; c;) {
+        xmlNode* next = c->next;
+        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        } else if (xml::is_element(c)) {
+            drop_blank_text(c);
+        }
+        c = next;
+    }
+}
+
+}  // namespace
+
+SlideDesign design_of(SourcePresentation::Impl& deck, const PartName& slide) {
+    SlideDesign d;
+    d.layout = related(deck, slide, "slideLayout", "Brak układu slajdu ", d.problems);
+    if (d.layout.empty()) return d;
+    d.layout_doc = read(deck, d.layout, d.problems);
+    d.master = related(deck, d.layout, "slideMaster", "Brak wzorca slajdów układu ", d.problems);
+    if (d.master.empty()) return d;
+    d.master_doc = read(deck, d.master, d.problems);
+    d.theme = related(deck, d.master, "theme", "Brak motywu wzorca ", d.problems);
+    if (!d.theme.empty()) d.theme_doc = read(deck, d.theme, d.problems);
+    return d;
+}
+
+ShownBackground shown_background(xmlNode* slide_root, const PartName& slide, const SlideDesign& design) {
+    if (xmlNode* own = xml::first_p(xml::first_p(slide_root, "cSld"), "bg")) return {own, slide};
+    if (xmlNode* bg = background_of(design.layout_doc)) return {bg, design.layout};
+    if (xmlNode* bg = background_of(design.master_doc)) return {bg, design.master};
+    return {};
+}
+
+const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck, const xmlNode* application) {
+    if (!deck.text_defaults_read) {
+        deck.text_defaults_read = true;
+        const xmlNode* defaults = application;
+        try {
+            xmlNode* root = xmlDocGetRootElement(deck.parsed_part(deck.presentation));
+            if (xmlNode* own = xml::first_p(root, "defaultTextStyle")) defaults = own;
+        } catch (const PackageError&) {
+            // It was read when the deck was opened; failing now costs only its own text defaults.
+        }
+        if (defaults) {
+            deck.text_defaults.reset(xmlNewDoc(xml::bad_cast("1.0")));
+            xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(defaults), deck.text_defaults.get(), 1);
+            xmlDocSetRootElement(deck.text_defaults.get(), copy);
+            map_strict_namespaces(copy);
+            xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+            drop_blank_text(copy);
+        }
+    }
+    return deck.text_defaults ? xmlDocGetRootElement(deck.text_defaults.get()) : nullptr;
+}
+
+}  // namespace ooxml

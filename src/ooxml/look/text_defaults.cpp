@@ -1,0 +1,174 @@
+#include "ooxml/look/text_defaults.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ooxml/package/xml.hpp"
+
+namespace ooxml::design {
+
+namespace {
+
+using Order = std::vector<std::vector<std::string_view>>;
+
+// Children of a paragraph's properties and of its run defaults, in schema order; names in one
+// group exclude each other.
+const Order kParagraph = {{"lnSpc"}, {"spcBef"}, {"spcAft"}, {"buClrTx", "buClr"}, {"buSzTx", "buSzPct", "buSzPts"},
+                          {"buFontTx", "buFont"}, {"buNone", "buAutoNum", "buChar", "buBlip"}, {"tabLst"},
+                          {"defRPr"}, {"extLst"}};
+const Order kRun = {{"ln"}, {"noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill"},
+                    {"effectLst", "effectDag"}, {"highlight"}, {"uLnTx", "uLn"}, {"uFillTx", "uFill"}, {"latin"},
+                    {"ea"}, {"cs"}, {"sym"}, {"hlinkClick"}, {"hlinkMouseOver"}, {"rtl"}, {"extLst"}};
+const std::vector<std::string_view> kLevels = {"defPPr", "lvl1pPr", "lvl2pPr", "lvl3pPr", "lvl4pPr",
+                                               "lvl5pPr", "lvl6pPr", "lvl7pPr", "lvl8pPr", "lvl9pPr"};
+
+int slot_of(const Order& order, std::string_view name) {
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (std::string_view n : order[i])
+            if (n == name) return static_cast<int>(i);
+    return -1;
+}
+
+// Puts `child` among the children of `parent` at its place in `order`.
+void insert_in_order(xmlNode* parent, xmlNode* child, const Order& order) {
+    const int slot = slot_of(order, xml::local_name(child));
+    for (xmlNode* c = parent->children; c; c = c->next) {
+        if (xml::is_element(c) && slot_of(order, xml::local_name(c)) > slot) {
+            xmlAddPrevSibling(c, child);
+            return;
+        }
+    }
+    xmlAddChild(parent, child);
+}
+
+// `own` over `base`: its attributes win, and each of its children replaces those of the same group
+// (run defaults are merged the same way, one level down).
+void overlay(xmlNode* base, const xmlNode* own, const Order& order) {
+    for (const xmlAttr* a = own->properties; a; a = a->next) {
+        xmlChar* v = xmlNodeListGetString(own->doc, a->children, 1);
+        xmlSetNsProp(base, a->ns, a->name, v);
+        xmlFree(v);
+    }
+    for (const xmlNode* c = own->children; c; c = c->next) {
+        if (!xml::is_element(c)) continue;
+        const int slot = slot_of(order, xml::local_name(c));
+        if (slot < 0) continue;
+        if (xml::local_name(c) == "defRPr") {
+            if (xmlNode* mine = xml::first_a(base, "defRPr")) {
+                overlay(mine, c, kRun);
+                continue;
+            }
+        }
+        for (xmlNode* b = base->children; b;) {
+            xmlNode* next = b->next;
+            if (xml::is_element(b) && slot_of(order, xml::local_name(b)) == slot) {
+                xmlUnlinkNode(b);
+                xmlFreeNode(b);
+            }
+            b = next;
+        }
+        insert_in_order(base, xmlDocCopyNode(const_cast<xmlNode*>(c), base->doc, 1), order);
+    }
+}
+
+bool is_placeholder(xmlNode* sp) {
+    return xml::first_p(xml::first_p(xml::first_p(sp, "nvSpPr"), "nvPr"), "ph") != nullptr;
+}
+
+// A shape style's font reference gives the text its font and, with a colour, its colour; it ranks above
+// the presentation's defaults but below a list style, so those parts of the defaults stay out.
+void leave_to_shape_style(xmlNode* level, const xmlNode* font_ref) {
+    xmlNode* run = xml::first_a(level, "defRPr");
+    if (!run || !font_ref) return;
+    bool has_colour = false;
+    for (const xmlNode* c = font_ref->children; c; c = c->next) has_colour = has_colour || xml::is_element(c);
+    for (xmlNode* c = run->children; c;) {
+        xmlNode* next = c->next;
+        const int slot = slot_of(kRun, xml::local_name(c));
+        const bool font = xml::local_name(c) == "latin" || xml::local_name(c) == "ea" || xml::local_name(c) == "cs";
+        if (xml::is_element(c) && (font || (has_colour && slot == 1))) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = next;
+    }
+}
+
+// Names of the list style levels the paragraphs of `body` are at ("lvl1pPr" for a paragraph
+// without a level).
+std::vector<std::string> levels_used(xmlNode* body) {
+    std::vector<std::string> used;
+    for (xmlNode* para = body->children; para; para = para->next) {
+        if (!xml::is_a(para, "p")) continue;
+        const std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
+        const int level = lvl.empty() ? 0 : std::atoi(lvl.c_str());
+        if (level < 0 || level > 8) continue;
+        std::string name = "lvl" + std::to_string(level + 1) + "pPr";
+        if (std::find(used.begin(), used.end(), name) == used.end()) used.push_back(name);
+    }
+    return used;
+}
+
+void apply_to_body(xmlNode* body, const xmlNode* defaults, bool levels_in_use) {
+    const xmlNode* font_ref = xml::first_a(xml::first_p(body->parent, "style"), "fontRef");
+    xmlNode* list = xml::first_a(body, "lstStyle");
+    if (!list) {
+        list = xmlNewDocNode(body->doc, nullptr, xml::bad_cast("lstStyle"), nullptr);
+        xmlSetNs(list, xmlSearchNsByHref(body->doc, body, xml::bad_cast(xml::NS_A)));
+        if (!list->ns) list->ns = xmlNewNs(list, xml::bad_cast(xml::NS_A), xml::bad_cast("a"));
+        if (xmlNode* props = xml::first_a(body, "bodyPr")) xmlAddNextSibling(props, list);
+        else if (body->children) xmlAddPrevSibling(body->children, list);
+        else xmlAddChild(body, list);
+    }
+    const Order levels = [] {
+        Order o;
+        for (std::string_view l : kLevels) o.push_back({l});
+        o.push_back({"extLst"});
+        return o;
+    }();
+    const std::vector<std::string> used = levels_in_use ? levels_used(body) : std::vector<std::string>{};
+    for (const xmlNode* level = defaults->children; level; level = level->next) {
+        if (!xml::is_element(level) || slot_of(levels, xml::local_name(level)) < 0 || xml::local_name(level) == "extLst")
+            continue;
+        if (levels_in_use && std::find(used.begin(), used.end(), xml::local_name(level)) == used.end()) continue;
+        xmlNode* merged = xmlDocCopyNode(const_cast<xmlNode*>(level), body->doc, 1);
+        leave_to_shape_style(merged, font_ref);
+        if (xmlNode* own = xml::first_a(list, xml::local_name(level))) {
+            overlay(merged, own, kParagraph);
+            xmlReplaceNode(own, merged);
+            xmlFreeNode(own);
+        } else {
+            insert_in_order(list, merged, levels);
+        }
+    }
+    for (xmlNode* level = list->children; level; level = level->next)
+        if (xml::is_element(level)) xmlDOMWrapReconcileNamespaces(nullptr, level, 1);
+}
+
+void visit(xmlNode* n, const xmlNode* defaults, bool levels_in_use) {
+    if (!xml::is_element(n)) return;
+    if (xml::is_p(n, "sp")) {
+        if (!is_placeholder(n))
+            if (xmlNode* body = xml::first_p(n, "txBody")) apply_to_body(body, defaults, levels_in_use);
+        return;
+    }
+    // Groups and markup-compatibility wrappers hold shapes of their own.
+    if (xml::is_p(n, "grpSp") || xml::local_name(n) == "AlternateContent" || xml::local_name(n) == "Choice" ||
+        xml::local_name(n) == "Fallback")
+        for (xmlNode* c = n->children; c; c = c->next) visit(c, defaults, levels_in_use);
+}
+
+}  // namespace
+
+void apply_text_defaults(xmlNode* shape, const xmlNode* defaults, bool levels_in_use) {
+    if (defaults) visit(shape, defaults, levels_in_use);
+}
+
+void apply_text_defaults_to_body(xmlNode* body, const xmlNode* defaults) {
+    if (defaults && body) apply_to_body(body, defaults, false);
+}
+
+}  // namespace ooxml::design

@@ -1,0 +1,51 @@
+#pragma once
+// Inner state of source presentations and slides, shared by the reader and the slide copier.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ooxml/package/package.hpp"
+#include "ooxml/source/source_presentation.hpp"
+#include "ooxml/source/source_slide.hpp"
+#include "ooxml/source/theme_colors.hpp"
+
+namespace ooxml {
+
+struct SourcePresentation::Impl {
+    std::shared_ptr<Package> package;  // shared: the writer keeps it open until the output is closed
+    PartName presentation;
+    std::vector<PartName> slides;  // in p:sldIdLst order
+    SlideSize size;
+
+    // Layouts and masters parsed on demand, once per deck.
+    std::map<std::string, xml::DocPtr> parsed;
+    xmlDoc* parsed_part(const PartName& part);
+
+    // The colour context of a layout (its master's theme and colour map, with the layout's override).
+    ColorContext color_context_for_layout(const PartName& layout);
+    std::map<std::string, ColorContext> layout_colors;
+
+    // The text defaults its text boxes take (see deck_text_defaults), read with the first one copied.
+    xml::DocPtr text_defaults;
+    bool text_defaults_read = false;
+
+    // The layout and master a slide is based on (empty names when missing).
+    PartName layout_of(const PartName& slide) const;
+    PartName master_of(const PartName& layout) const;
+};
+
+struct SourceSlide::Impl {
+    SourcePresentation* presentation = nullptr;
+    std::size_t index = 0;
+    PartName part;
+    xml::DocPtr doc;
+    xmlNode* sp_tree = nullptr;
+    std::vector<xmlNode*> shapes;  // children of p:spTree that are shapes, in tree order
+    ColorContext colors;           // the slide's theme colours through its colour map
+};
+
+// The theme of a slide's master; an empty name when the slide, its layout or master has none.
+PartName theme_of_slide(SourcePresentation::Impl& pres, const PartName& slide);
+
+}  // namespace ooxml
