@@ -94,7 +94,7 @@ struct BadDeck {
     bool keep_source = false;
 };
 
-void PrintTo(const BadDeck& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const BadDeck& c, std::ostream* os) { *os << c.name; }
 
 // Decks the package reader or the slide reader refuses: every command that reads that far says why.
 std::vector<BadDeck> decks_refused();
