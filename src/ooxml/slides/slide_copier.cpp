@@ -11,6 +11,7 @@
 #include "ooxml/slides/part_look.hpp"
 #include "ooxml/slides/placeholder_inheritance.hpp"
 #include "ooxml/slides/slide_design.hpp"
+#include "ooxml/slides/table_styles.hpp"
 #include "ooxml/slides/theme_styles.hpp"
 #include "ooxml/source_internal.hpp"
 #include "ooxml/template.hpp"
@@ -500,6 +501,10 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
         } catch (const PackageError& e) {
             report.image_failures.push_back(e.what());
         }
+    }
+    if (!t.keep_source) {
+        const SourceTheme* theme = theme_for_look(t, s);
+        carry_table_styles(d, src, pres, t.copied, theme ? theme->theme : nullptr, s.colors, report.warnings);
     }
     t.copied.clear();
     return report;
