@@ -108,6 +108,36 @@ TEST(ThemeLook, ShapeStylesAndThemeFontsAreWrittenAsTheirThemeGaveThem) {
     }
 }
 
+// Link text is drawn in the theme's hyperlink colour unless its run states a fill; the copy states
+// its own theme's (the fixture's 0000FF, the template's is another) and tells PowerPoint to use it.
+TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
+    TempDir dir;
+    testsupport::DeckSpec spec = coretest::slides(1);
+    const std::string link = "<a:hlinkClick r:id=\"rId7\"/>";
+    spec.shapes = {styled_shape(2, "", refs(1, 1, 0),
+                                "<a:r><a:rPr lang=\"en-US\">" + link + "</a:rPr><a:t>plain link</a:t></a:r>"
+                                "<a:r><a:rPr lang=\"en-US\"><a:solidFill><a:srgbClr val=\"123456\"/></a:solidFill>" + link +
+                                "</a:rPr><a:t>coloured link</a:t></a:r><a:r><a:rPr lang=\"en-US\"/><a:t>text</a:t></a:r>")};
+    spec.slide1_extra_rels = "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                             "relationships/hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>";
+    testsupport::write_zip(dir / "a.pptx", testsupport::minimal_deck_entries(spec));
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+    const std::string shape = shape_in_output(dir / "out.pptx", "Shape 2");
+    const std::string plain = shape.substr(0, shape.find("plain link"));
+    EXPECT_NE(plain.find("<a:rPr lang=\"en-US\"><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill><a:hlinkClick"),
+              std::string::npos) << plain;
+    EXPECT_NE(plain.find("<ahyp:hlinkClr xmlns:ahyp=\"http://schemas.microsoft.com/office/drawing/2018/hyperlinkcolor\" val=\"tx\"/>"),
+              std::string::npos) << plain;
+    const std::string coloured = shape.substr(plain.size(), shape.find("coloured link") - plain.size());
+    EXPECT_EQ(coloured.find("0000FF"), std::string::npos) << coloured;
+    EXPECT_EQ(coloured.find("hlinkClr"), std::string::npos) << coloured;
+    const std::string text = shape.substr(shape.find("coloured link"));
+    EXPECT_EQ(text.find("0000FF"), std::string::npos) << text;
+}
+
 constexpr const char* kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
 constexpr const char* kChartRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
 

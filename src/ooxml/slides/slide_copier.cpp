@@ -5,6 +5,7 @@
 #include "ooxml/charts/chart_defaults.hpp"
 #include "ooxml/slides/copy_support.hpp"
 #include "ooxml/design/keep_source.hpp"
+#include "ooxml/slides/hyperlink_colour.hpp"
 #include "ooxml/slides/legacy_drawing.hpp"
 #include "ooxml/design/text_defaults.hpp"
 #include "ooxml/document_internal.hpp"
@@ -239,6 +240,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         xmlNode* application = xml::first_p(xmlDocGetRootElement(t.owner->presentation.get()), "defaultTextStyle");
         design::apply_text_defaults(copy, deck_text_defaults(s.presentation->impl(), application), true);
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
+        state_hyperlink_colours(copy);
     }
     if (t.fit) fit_shape(copy, *t.fit);
     if (!t.keep_source) freeze_theme_references(copy, s.colors);
