@@ -40,11 +40,16 @@ void add_fill(xmlNode* properties) {
     else xmlAddChild(properties, fill);
 }
 
-// PowerPoint draws a link in the theme's colour unless the link says to use its text's.
-void mark_text_coloured(xmlNode* link) {
+bool drawn_in_text_colour(xmlNode* link) {
     xmlNode* list = xml::first_a(link, "extLst");
     for (xmlNode* e = list ? list->children : nullptr; e; e = e->next)
-        if (xml::is_a(e, "ext") && xml::attr(e, "uri") == kHyperlinkColourExtension) return;
+        if (xml::is_a(e, "ext") && xml::attr(e, "uri") == kHyperlinkColourExtension) return true;
+    return false;
+}
+
+// PowerPoint and LibreOffice draw a link in the theme's colour unless the link says to use its text's.
+void mark_text_coloured(xmlNode* link) {
+    xmlNode* list = xml::first_a(link, "extLst");
     if (!list) {
         list = new_a(link, "extLst");
         xmlAddChild(link, list);
@@ -66,11 +71,16 @@ void state_hyperlink_colours(xmlNode* shape) {
         if (xml::is_a(n, "rPr") && n->parent && xml::is_a(n->parent, "r") && xml::first_a(n, "hlinkClick")) runs.push_back(n);
     });
     for (xmlNode* properties : runs) {
-        bool own = false;
-        for (xmlNode* c = properties->children; c && !own; c = c->next) own = is_fill(c);
-        if (own) continue;
+        xmlNode* link = xml::first_a(properties, "hlinkClick");
+        if (drawn_in_text_colour(link)) continue;
+        // A fill of the run's own is not what shows: the theme's link colour is.
+        for (xmlNode* c = properties->children; c;) {
+            xmlNode* next = c->next;
+            if (is_fill(c)) remove_element(c);
+            c = next;
+        }
         add_fill(properties);
-        mark_text_coloured(xml::first_a(properties, "hlinkClick"));
+        mark_text_coloured(link);
     }
 }
 
