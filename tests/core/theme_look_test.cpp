@@ -110,7 +110,7 @@ TEST(ThemeLook, ShapeStylesAndThemeFontsAreWrittenAsTheirThemeGaveThem) {
 
 // Link text is drawn in the theme's hyperlink colour, whatever fill its run states, unless the link
 // says to use its text colour; the copy states its own theme's (the fixture's 0000FF, the template's
-// is another) and says to use it.
+// is another) and says to use it. A link without a target is drawn as plain text.
 TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
     TempDir dir;
     testsupport::DeckSpec spec = coretest::slides(1);
@@ -124,6 +124,7 @@ TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
                                 "<a:r><a:rPr lang=\"en-US\">" + link + "</a:rPr><a:t>plain link</a:t></a:r>"
                                 "<a:r><a:rPr lang=\"en-US\">" + own_fill + link + "</a:rPr><a:t>filled link</a:t></a:r>"
                                 "<a:r><a:rPr lang=\"en-US\">" + own_fill + text_coloured + "</a:rPr><a:t>text-coloured link</a:t></a:r>"
+                                "<a:r><a:rPr lang=\"en-US\">" + own_fill + "<a:hlinkClick r:id=\"\"/></a:rPr><a:t>no target</a:t></a:r>"
                                 "<a:r><a:rPr lang=\"en-US\"/><a:t>text</a:t></a:r>")};
     spec.slide1_extra_rels = "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                              "relationships/hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>";
@@ -136,7 +137,7 @@ TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
     const std::string marker =
         "<ahyp:hlinkClr xmlns:ahyp=\"http://schemas.microsoft.com/office/drawing/2018/hyperlinkcolor\" val=\"tx\"/>";
     std::size_t from = 0;
-    for (const char* run : {"plain link", "filled link", "text-coloured link", "text"}) {
+    for (const char* run : {"plain link", "filled link", "text-coloured link", "no target", "text"}) {
         SCOPED_TRACE(run);
         const std::size_t to = shape.find(std::string(">") + run + "<", from);
         ASSERT_NE(to, std::string::npos) << shape;
@@ -145,10 +146,11 @@ TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
         const bool drawn_in_theme_colour = std::string(run) == "plain link" || std::string(run) == "filled link";
         EXPECT_EQ(properties.find("<a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill><a:hlinkClick") != std::string::npos,
                   drawn_in_theme_colour) << properties;
-        EXPECT_EQ(properties.find("123456") != std::string::npos, std::string(run) == "text-coloured link") << properties;
-        // Every link says so once; plain text not at all.
+        EXPECT_EQ(properties.find("123456") != std::string::npos, !drawn_in_theme_colour && std::string(run) != "text")
+            << properties;
+        // Every link with a target says so once; other text not at all.
         const auto first = properties.find(marker);
-        EXPECT_EQ(first != std::string::npos, std::string(run) != "text") << properties;
+        EXPECT_EQ(first != std::string::npos, std::string(run).find("link") != std::string::npos) << properties;
         if (first != std::string::npos) EXPECT_EQ(properties.find(marker, first + 1), std::string::npos) << properties;
     }
 }

@@ -72,7 +72,8 @@ void state_hyperlink_colours(xmlNode* shape) {
     });
     for (xmlNode* properties : runs) {
         xmlNode* link = xml::first_a(properties, "hlinkClick");
-        if (drawn_in_text_colour(link)) continue;
+        // A link without a target is drawn as the text it is.
+        if (xml::r_attr(link, "id").empty() || drawn_in_text_colour(link)) continue;
         // A fill of the run's own is not what shows: the theme's link colour is.
         for (xmlNode* c = properties->children; c;) {
             xmlNode* next = c->next;
