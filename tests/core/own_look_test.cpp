@@ -203,6 +203,41 @@ TEST(OwnLook, PlaceholdersAndTextBoxesKeepTheTextFormattingTheirDeckGaveThem) {
     EXPECT_EQ(slide.value("count(" + box + "a:lvl2pPr)"), "0");
 }
 
+// A placeholder with a shape style of its own (PowerPoint's shape quick styles) is filled, outlined and
+// coloured by that style, whatever its layout and master give the placeholder.
+TEST(OwnLook, APlaceholdersOwnShapeStyleRanksAboveItsLayoutAndMaster) {
+    TempDir dir;
+    auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
+    const std::string style =
+        "<p:style><a:lnRef idx=\"2\"><a:schemeClr val=\"lt1\"/></a:lnRef><a:fillRef idx=\"1\"><a:schemeClr val=\"accent1\"/>"
+        "</a:fillRef><a:effectRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:effectRef><a:fontRef idx=\"minor\">"
+        "<a:schemeClr val=\"lt1\"/></a:fontRef></p:style>";
+    std::string& slide_xml = entry(entries, "ppt/slides/slide1.xml").data;
+    slide_xml.replace(slide_xml.find("<p:sp>"), std::string::npos,
+                      placeholder("<p:ph type=\"title\"/>", "<p:spPr/>" + style, "<a:bodyPr/>",
+                                  "<a:p><a:r><a:t>Title</a:t></a:r></a:p>") +
+                          "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+    replace(entry(entries, kMaster).data, "</p:spTree>",
+            placeholder("<p:ph type=\"title\"/>",
+                        "<p:spPr><a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/></a:xfrm><a:noFill/><a:ln>"
+                        "<a:noFill/></a:ln><a:effectLst><a:outerShdw/></a:effectLst></p:spPr>",
+                        "<a:bodyPr/>", "<a:p/>") +
+                "</p:spTree>");
+    replace(entry(entries, kMaster).data, "</p:sldMaster>",
+            "<p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz=\"4400\"><a:solidFill><a:schemeClr val=\"tx1\"/></a:solidFill>"
+            "</a:defRPr></a:lvl1pPr></p:titleStyle></p:txStyles></p:sldMaster>");
+
+    const auto out = merge_alone(dir, entries);
+    expect_sound(out);
+    XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+    const std::string title = "//p:sp[.//p:ph]";
+    EXPECT_EQ(slide.value("string(" + title + "/p:spPr/a:xfrm/a:off/@x)"), "1");
+    for (const char* left_to_the_style : {"a:noFill", "a:ln/a:noFill", "a:effectLst/a:outerShdw"})
+        EXPECT_EQ(slide.value(std::string("count(") + title + "/p:spPr/" + left_to_the_style + ")"), "0") << left_to_the_style;
+    EXPECT_EQ(slide.value("string(" + title + "/p:txBody/a:lstStyle/a:lvl1pPr/a:defRPr/@sz)"), "4400");
+    EXPECT_EQ(slide.value("string(" + title + "/p:txBody/a:lstStyle/a:lvl1pPr/a:defRPr/a:solidFill/a:srgbClr/@val)"), "FFFFFF");
+}
+
 TEST(OwnLook, ADeckWithoutTextDefaultsGivesItsTextBoxesTheApplicationsInItsOwnTheme) {
     TempDir dir;
     auto entries = testsupport::minimal_deck_entries(coretest::slides(1));

@@ -108,6 +108,53 @@ TEST(ThemeLook, ShapeStylesAndThemeFontsAreWrittenAsTheirThemeGaveThem) {
     }
 }
 
+// Link text is drawn in the theme's hyperlink colour, whatever fill its run states, unless the link
+// says to use its text colour; the copy states its own theme's (the fixture's 0000FF, the template's
+// is another) and says to use it. A link without a target is drawn as plain text.
+TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
+    TempDir dir;
+    testsupport::DeckSpec spec = coretest::slides(1);
+    const std::string link = "<a:hlinkClick r:id=\"rId7\"/>";
+    const std::string text_coloured =
+        "<a:hlinkClick r:id=\"rId7\"><a:extLst><a:ext uri=\"{A12FA001-AC4F-418D-AE19-62706E023703}\"><ahyp:hlinkClr "
+        "xmlns:ahyp=\"http://schemas.microsoft.com/office/drawing/2018/hyperlinkcolor\" val=\"tx\"/></a:ext></a:extLst>"
+        "</a:hlinkClick>";
+    const std::string own_fill = "<a:solidFill><a:srgbClr val=\"123456\"/></a:solidFill>";
+    spec.shapes = {styled_shape(2, "", refs(1, 1, 0),
+                                "<a:r><a:rPr lang=\"en-US\">" + link + "</a:rPr><a:t>plain link</a:t></a:r>"
+                                "<a:r><a:rPr lang=\"en-US\">" + own_fill + link + "</a:rPr><a:t>filled link</a:t></a:r>"
+                                "<a:r><a:rPr lang=\"en-US\">" + own_fill + text_coloured + "</a:rPr><a:t>text-coloured link</a:t></a:r>"
+                                "<a:r><a:rPr lang=\"en-US\">" + own_fill + "<a:hlinkClick r:id=\"\"/></a:rPr><a:t>no target</a:t></a:r>"
+                                "<a:r><a:rPr lang=\"en-US\"/><a:t>text</a:t></a:r>")};
+    spec.slide1_extra_rels = "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                             "relationships/hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>";
+    testsupport::write_zip(dir / "a.pptx", testsupport::minimal_deck_entries(spec));
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+    const std::string shape = shape_in_output(dir / "out.pptx", "Shape 2");
+    const std::string marker =
+        "<ahyp:hlinkClr xmlns:ahyp=\"http://schemas.microsoft.com/office/drawing/2018/hyperlinkcolor\" val=\"tx\"/>";
+    std::size_t from = 0;
+    for (const char* run : {"plain link", "filled link", "text-coloured link", "no target", "text"}) {
+        SCOPED_TRACE(run);
+        const std::size_t to = shape.find(std::string(">") + run + "<", from);
+        ASSERT_NE(to, std::string::npos) << shape;
+        const std::string properties = shape.substr(from, to - from);
+        from = to;
+        const bool drawn_in_theme_colour = std::string(run) == "plain link" || std::string(run) == "filled link";
+        EXPECT_EQ(properties.find("<a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill><a:hlinkClick") != std::string::npos,
+                  drawn_in_theme_colour) << properties;
+        EXPECT_EQ(properties.find("123456") != std::string::npos, !drawn_in_theme_colour && std::string(run) != "text")
+            << properties;
+        // Every link with a target says so once; other text not at all.
+        const auto first = properties.find(marker);
+        EXPECT_EQ(first != std::string::npos, std::string(run).find("link") != std::string::npos) << properties;
+        if (first != std::string::npos) EXPECT_EQ(properties.find(marker, first + 1), std::string::npos) << properties;
+    }
+}
+
 constexpr const char* kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
 constexpr const char* kChartRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
 

@@ -110,6 +110,10 @@ public:
     // The part a divider picture (by canonical path) was stored as, null before it was.
     virtual const PartName* stored_picture(const std::string& path) const = 0;
     virtual void remember_picture(const std::string& path, const PartName& part) = 0;
+    // Adds a table style (a tblStyle element) to the merged document's table style part under an id
+    // made from its content, once, and returns that id; empty when it cannot be carried (it needs
+    // parts of its own, or the merged document has no table style part).
+    virtual std::string store_table_style(const xmlNode* style) = 0;
 
 protected:
     ~Output() = default;
@@ -187,6 +191,7 @@ struct Document::Impl final : Output {
     CommentStatePtr& carried_comments() override { return comments; }
     const PartName* stored_picture(const std::string& path) const override;
     void remember_picture(const std::string& path, const PartName& part) override;
+    std::string store_table_style(const xmlNode* style) override;
 
     // The built-in notes master and its theme: written only when some slide has notes.
     PartName notes_master;

@@ -106,6 +106,10 @@ void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& cop
 
 // Collects the deck's table styles the merged document does not have yet.
 void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres);
+// Adds a table style to the merged document's table style part under an id made from its content
+// (once), and returns that id; empty when the style cannot be carried (it refers to parts of its own,
+// or the merged document has no table style part).
+std::string store_table_style(Document::Impl& d, DesignStore& store, const xmlNode* style);
 
 // The element serialised without the whitespace that indents it, for comparing.
 std::string canonical(const xmlNode* node);

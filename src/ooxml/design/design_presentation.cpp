@@ -82,39 +82,43 @@ bool refers_to_parts(xmlNode* node) {
 
 }  // namespace
 
-void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres) {
+std::string store_table_style(Document::Impl& d, DesignStore& store, const xmlNode* style) {
     OutputPart* ours = table_style_part(d);
-    if (!ours) return;
+    // A style that needs parts of its own (a picture fill) is left to the viewer's built-in styles.
+    if (!ours || refers_to_parts(const_cast<xmlNode*>(style))) return {};
     if (!store.table_styles) {
         store.table_styles = xml::parse(ours->data, ours->name.str());
         for (xmlNode* s = xmlDocGetRootElement(store.table_styles.get())->children; s; s = s->next)
             if (xml::is_a(s, "tblStyle")) store.table_style_ids.emplace(xml::attr(s, "styleId"), canonical(s));
     }
+    const std::string content = canonical(style);
+    // A deck that uses a built-in style without defining it means the viewer's own; another deck
+    // may define that id otherwise (old Office versions used some ids for other styles). So no
+    // deck's definition goes in under the id it had: each is stored once under an id made from
+    // its content, and the deck's tables follow it there.
+    const std::string stored_as = guid_from("table style " + content);
+    if (store.table_style_ids.count(stored_as)) return stored_as;
+    store.table_style_ids.emplace(stored_as, content);
+    xmlNode* into = xmlDocGetRootElement(store.table_styles.get());
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(style), store.table_styles.get(), 1);
+    xmlSetProp(copy, xml::bad_cast("styleId"), xml::bad_cast(stored_as.c_str()));
+    map_strict_namespaces(copy);
+    xmlAddChild(into, copy);
+    xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+    return stored_as;
+}
+
+void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres) {
     Package& pkg = *pres.package;
     const Relationship* rel = pkg.rels(pres.presentation).find_type("tableStyles");
     if (!rel || rel->external) return;
     auto part = resolve_target(pres.presentation, rel->target);
     if (!part || !pkg.has_part(*part)) return;
     xmlNode* root = xmlDocGetRootElement(pres.parsed_part(*part));
-    xmlNode* into = xmlDocGetRootElement(store.table_styles.get());
     for (xmlNode* s = root->children; s; s = s->next) {
-        // A style that needs parts of its own (a picture fill) is left to the viewer's built-in styles.
-        if (!xml::is_a(s, "tblStyle") || refers_to_parts(s)) continue;
-        const std::string id = xml::attr(s, "styleId");
-        const std::string content = canonical(s);
-        // A deck that uses a built-in style without defining it means the viewer's own; another deck
-        // may define that id otherwise (old Office versions used some ids for other styles). So no
-        // deck's definition goes in under the id it had: each is stored once under an id made from
-        // its content, and the deck's tables follow it there.
-        const std::string stored_as = guid_from("table style " + content);
-        deck.table_style_renames[id] = stored_as;
-        if (store.table_style_ids.count(stored_as)) continue;
-        store.table_style_ids.emplace(stored_as, content);
-        xmlNode* copy = xmlDocCopyNode(s, store.table_styles.get(), 1);
-        xmlSetProp(copy, xml::bad_cast("styleId"), xml::bad_cast(stored_as.c_str()));
-        map_strict_namespaces(copy);
-        xmlAddChild(into, copy);
-        xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+        if (!xml::is_a(s, "tblStyle")) continue;
+        const std::string stored_as = store_table_style(d, store, s);
+        if (!stored_as.empty()) deck.table_style_renames[xml::attr(s, "styleId")] = stored_as;
     }
 }
 

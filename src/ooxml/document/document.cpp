@@ -293,4 +293,8 @@ void Document::save(const std::filesystem::path& output) {
     package->commit(output);
 }
 
+std::string Document::Impl::store_table_style(const xmlNode* style) {
+    return design::store_table_style(*this, design::store_of(*this), style);
+}
+
 }  // namespace ooxml

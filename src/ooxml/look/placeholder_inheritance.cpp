@@ -149,6 +149,22 @@ xmlNode* text_body(xmlNode* shape) { return xml::first_p(shape, "txBody"); }
 
 xmlNode* list_style_of(xmlNode* shape) { return xml::first_a(text_body(shape), "lstStyle"); }
 
+// The colour of the shape's style font reference, which ranks above the text colour its layout and
+// master give the placeholder's levels (and under the text's own).
+void take_style_text_colour(xmlNode* level, xmlNode* style) {
+    xmlNode* colour = nullptr;
+    for (xmlNode* c = xml::first_a(style, "fontRef") ? xml::first_a(style, "fontRef")->children : nullptr; c && !colour; c = c->next)
+        if (xml::is_element(c)) colour = c;
+    xmlNode* run = xml::first_a(level, "defRPr");
+    if (!colour || !run) return;
+    xmlNode* fill = xmlNewDocNode(level->doc, run->ns, xml::bad_cast("solidFill"), nullptr);
+    xmlAddChild(fill, xmlDocCopyNode(colour, level->doc, 1));
+    xmlNode* holder = xmlNewDocNode(level->doc, run->ns, xml::bad_cast("defRPr"), nullptr);
+    xmlAddChild(holder, fill);
+    overlay(run, holder);
+    xmlFreeNode(holder);
+}
+
 void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_styles) {
     xmlNode* body = text_body(copy);
     if (!body || inherited_styles.empty()) return;
@@ -178,6 +194,7 @@ void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_style
         xmlNodeSetName(merged, xml::bad_cast(name.c_str()));
         for (xmlNode* style : inherited_styles)
             if (xmlNode* p = xml::first_a(style, name)) overlay(merged, p);
+        take_style_text_colour(merged, xml::first_p(copy, "style"));
         if (xmlNode* own = xml::first_a(list, name)) {
             overlay(merged, own);
             xmlReplaceNode(own, merged);
@@ -246,8 +263,12 @@ bool refers_to_parts(const xmlNode* node) {
 // Geometry, fill, outline and effects the copy does not state, from the nearest of `inherited`
 // (the layout's and the master's shape properties) that does. A fill that needs a part of its own
 // (a picture) stays behind: the slide's relationships do not lead to it.
-void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited) {
+// A shape's own style (p:style) ranks above what its layout and master give the placeholder: a
+// slot its style fills, outlines or shades is left to the style.
+void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited, xmlNode* style) {
     for (int slot = 1; slot <= 6; ++slot) {
+        const char* by_style = slot == 2 ? "fillRef" : slot == 3 ? "lnRef" : slot == 4 ? "effectRef" : nullptr;
+        if (by_style && xml::first_a(style, by_style)) continue;
         bool stated = false;
         for (xmlNode* c = sp_pr->children; c && !stated; c = c->next)
             stated = xml::is_element(c) && shape_property_slot(xml::local_name(c)) == slot;
@@ -312,7 +333,7 @@ void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, Sour
         std::vector<xmlNode*> inherited;
         for (xmlNode* shape : {on_layout, on_master})
             if (xmlNode* props = xml::first_p(shape, "spPr")) inherited.push_back(props);
-        pin_shape_properties(sp_pr, inherited);
+        pin_shape_properties(sp_pr, inherited, xml::first_p(copy, "style"));
     }
 
     // Text: the master's style for the family, then the master's and the layout's placeholder.

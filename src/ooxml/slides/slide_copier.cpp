@@ -5,6 +5,7 @@
 #include "ooxml/charts/chart_defaults.hpp"
 #include "ooxml/look/copy_support.hpp"
 #include "ooxml/design/keep_source.hpp"
+#include "ooxml/look/hyperlink_colour.hpp"
 #include "ooxml/look/legacy_drawing.hpp"
 #include "ooxml/look/text_defaults.hpp"
 #include "ooxml/copy/output.hpp"
@@ -12,6 +13,7 @@
 #include "ooxml/look/placeholder_inheritance.hpp"
 #include "ooxml/look/slide_design.hpp"
 #include "ooxml/look/theme_styles.hpp"
+#include "ooxml/slides/table_styles.hpp"
 #include "ooxml/source/source_internal.hpp"
 #include "ooxml/source/template.hpp"
 
@@ -110,6 +112,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         xmlNode* application = t.owner->default_text_style();
         design::apply_text_defaults(copy, deck_text_defaults(s.presentation->impl(), application), true);
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
+        state_hyperlink_colours(copy);
     }
     if (t.fit) fit_shape(copy, *t.fit);
     if (!t.keep_source) freeze_theme_references(copy, s.colors);
@@ -190,6 +193,10 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
         } catch (const PackageError& e) {
             report.image_failures.push_back(e.what());
         }
+    }
+    if (!t.keep_source) {
+        const SourceTheme* theme = theme_for_look(t, s);
+        carry_table_styles(d, src, pres, t.copied, theme ? theme->theme : nullptr, s.colors, report.warnings);
     }
     t.copied.clear();
     return report;

@@ -1,0 +1,88 @@
+#include "ooxml/look/hyperlink_colour.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "ooxml/look/copy_support.hpp"
+
+namespace ooxml {
+
+namespace {
+
+constexpr const char* kHyperlinkColourExtension = "{A12FA001-AC4F-418D-AE19-62706E023703}";
+constexpr const char* kHyperlinkColourNamespace = "http://schemas.microsoft.com/office/drawing/2018/hyperlinkcolor";
+
+bool is_fill(const xmlNode* n) {
+    if (!xml::is_element(n) || !xml::in_a(n)) return false;
+    const auto name = xml::local_name(n);
+    for (std::string_view f : {"noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill"})
+        if (name == f) return true;
+    return false;
+}
+
+xmlNode* new_a(xmlNode* context, const char* name) {
+    xmlNode* n = xmlNewDocNode(context->doc, nullptr, xml::bad_cast(name), nullptr);
+    xmlNs* ns = xmlSearchNsByHref(context->doc, context, xml::bad_cast(xml::NS_A));
+    xmlSetNs(n, ns ? ns : xmlNewNs(n, xml::bad_cast(xml::NS_A), xml::bad_cast("a")));
+    return n;
+}
+
+// The fill goes after a:ln, before everything else a run's properties hold.
+void add_fill(xmlNode* properties) {
+    xmlNode* fill = new_a(properties, "solidFill");
+    xmlNode* colour = new_a(properties, "schemeClr");
+    xmlSetProp(colour, xml::bad_cast("val"), xml::bad_cast("hlink"));
+    xmlAddChild(fill, colour);
+    xmlNode* first = properties->children;
+    while (first && !xml::is_element(first)) first = first->next;
+    if (first && xml::is_a(first, "ln")) xmlAddNextSibling(first, fill);
+    else if (first) xmlAddPrevSibling(first, fill);
+    else xmlAddChild(properties, fill);
+}
+
+bool drawn_in_text_colour(xmlNode* link) {
+    xmlNode* list = xml::first_a(link, "extLst");
+    for (xmlNode* e = list ? list->children : nullptr; e; e = e->next)
+        if (xml::is_a(e, "ext") && xml::attr(e, "uri") == kHyperlinkColourExtension) return true;
+    return false;
+}
+
+// PowerPoint and LibreOffice draw a link in the theme's colour unless the link says to use its text's.
+void mark_text_coloured(xmlNode* link) {
+    xmlNode* list = xml::first_a(link, "extLst");
+    if (!list) {
+        list = new_a(link, "extLst");
+        xmlAddChild(link, list);
+    }
+    xmlNode* ext = new_a(link, "ext");
+    xmlSetProp(ext, xml::bad_cast("uri"), xml::bad_cast(kHyperlinkColourExtension));
+    xmlAddChild(list, ext);
+    xmlNode* colour = xmlNewDocNode(link->doc, nullptr, xml::bad_cast("hlinkClr"), nullptr);
+    xmlSetNs(colour, xmlNewNs(colour, xml::bad_cast(kHyperlinkColourNamespace), xml::bad_cast("ahyp")));
+    xmlSetProp(colour, xml::bad_cast("val"), xml::bad_cast("tx"));
+    xmlAddChild(ext, colour);
+}
+
+}  // namespace
+
+void state_hyperlink_colours(xmlNode* shape) {
+    std::vector<xmlNode*> runs;
+    walk_within(shape, [&](xmlNode* n) {
+        if (xml::is_a(n, "rPr") && n->parent && xml::is_a(n->parent, "r") && xml::first_a(n, "hlinkClick")) runs.push_back(n);
+    });
+    for (xmlNode* properties : runs) {
+        xmlNode* link = xml::first_a(properties, "hlinkClick");
+        // A link without a target is drawn as the text it is.
+        if (xml::r_attr(link, "id").empty() || drawn_in_text_colour(link)) continue;
+        // A fill of the run's own is not what shows: the theme's link colour is.
+        for (xmlNode* c = properties->children; c;) {
+            xmlNode* next = c->next;
+            if (is_fill(c)) remove_element(c);
+            c = next;
+        }
+        add_fill(properties);
+        mark_text_coloured(link);
+    }
+}
+
+}  // namespace ooxml

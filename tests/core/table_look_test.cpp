@@ -1,0 +1,175 @@
+// In the default mode a table keeps the look its table style gave it in its deck: the style goes into
+// the merged document's table style part with its theme references written out, and the table names it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/merger_core.hpp"
+#include "core_test_support.hpp"
+
+using coretest::LogCapture;
+using testsupport::read_entry;
+using testsupport::TempDir;
+using testsupport::ZipEntry;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kStyled = "{00000000-0000-0000-0000-00000000000A}";
+constexpr const char* kBuiltIn = "{5C22544A-7EE6-4342-B048-85BDC9FD1C3A}";
+constexpr const char* kTableStylesRel =
+    "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/tableStyles\" "
+    "Target=\"tableStyles.xml\"/>";
+constexpr const char* kTableStylesType =
+    "<Override PartName=\"/ppt/tableStyles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.tableStyles+xml\"/>";
+
+// A style that takes everything from its theme: a colour, a fill and a line of the style matrix, the
+// minor font with its colour.
+const std::string kStyle =
+    std::string("<a:tblStyle styleId=\"") + kStyled + "\" styleName=\"Themed\"><a:wholeTbl><a:tcTxStyle>"
+    "<a:fontRef idx=\"minor\"><a:schemeClr val=\"accent2\"/></a:fontRef></a:tcTxStyle><a:tcStyle><a:tcBdr><a:left>"
+    "<a:lnRef idx=\"2\"><a:schemeClr val=\"accent3\"/></a:lnRef></a:left></a:tcBdr><a:fill><a:solidFill>"
+    "<a:schemeClr val=\"accent1\"><a:tint val=\"40000\"/></a:schemeClr></a:solidFill></a:fill></a:tcStyle></a:wholeTbl>"
+    "<a:firstRow><a:tcStyle><a:fillRef idx=\"1\"><a:schemeClr val=\"tx1\"/></a:fillRef></a:tcStyle></a:firstRow>"
+    "</a:tblStyle>";
+
+std::string table(int id, const std::string& style_id) {
+    return "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Table " +
+           std::to_string(id) + "\"/><p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/>"
+           "<a:ext cx=\"1828800\" cy=\"370840\"/></p:xfrm><a:graphic><a:graphicData "
+           "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblPr firstRow=\"1\"><a:tableStyleId>" +
+           style_id + "</a:tableStyleId></a:tblPr><a:tblGrid><a:gridCol w=\"1828800\"/></a:tblGrid><a:tr h=\"370840\"><a:tc>"
+           "<a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>x</a:t></a:r></a:p></a:txBody><a:tcPr/></a:tc></a:tr></a:tbl>"
+           "</a:graphicData></a:graphic></p:graphicFrame>";
+}
+
+ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
+    for (auto& e : entries)
+        if (e.name == name) return e;
+    throw std::runtime_error("no entry " + name);
+}
+
+// A deck of slides each with a table of the deck's own style and one of a style the viewer has built in;
+// `styles` is its table style part (none when empty), and its slide shows the theme dark or light.
+std::vector<ZipEntry> deck_with_tables(const std::string& styles, bool dark, int slides = 1) {
+    testsupport::DeckSpec spec = coretest::slides(slides);
+    spec.shapes.assign(slides, table(2, kStyled) + table(3, kBuiltIn));
+    spec.extra_content_types = kTableStylesType;
+    auto entries = testsupport::minimal_deck_entries(spec);
+    std::string& rels = entry(entries, "ppt/_rels/presentation.xml.rels").data;
+    rels.insert(rels.find("</Relationships>"), kTableStylesRel);
+    if (!styles.empty())
+        entries.push_back({"ppt/tableStyles.xml",
+                           "<a:tblStyleLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" def=\"" +
+                               std::string(kBuiltIn) + "\">" + styles + "</a:tblStyleLst>"});
+    std::string& theme = entry(entries, "ppt/theme/theme1.xml").data;
+    theme.replace(theme.find("<a:minorFont><a:latin typeface=\"Calibri\"/>"), 42, "<a:minorFont><a:latin typeface=\"Georgia\"/>");
+    if (dark) {
+        std::string& slide = entry(entries, "ppt/slides/slide1.xml").data;
+        slide.replace(slide.find("<a:masterClrMapping/>"), 21,
+                      "<a:overrideClrMapping bg1=\"dk1\" tx1=\"lt1\" bg2=\"dk2\" tx2=\"lt2\" accent1=\"accent1\" "
+                      "accent2=\"accent2\" accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" "
+                      "hlink=\"hlink\" folHlink=\"folHlink\"/>");
+    }
+    return entries;
+}
+
+std::string style_id_of(const std::string& slide, const std::string& table_name) {
+    const auto at = slide.find("name=\"" + table_name + "\"");
+    const auto open = slide.find("<a:tableStyleId>", at);
+    return slide.substr(open + 16, slide.find("</a:tableStyleId>", open) - open - 16);
+}
+
+std::string stored_style(const std::string& styles, const std::string& id) {
+    const auto at = styles.find("styleId=\"" + id + "\"");
+    if (at == std::string::npos) return {};
+    const auto start = styles.rfind("<a:tblStyle ", at);
+    return styles.substr(start, styles.find("</a:tblStyle>", at) + 13 - start);
+}
+
+fs::path merge(const TempDir& dir, const std::vector<ZipEntry>& entries, bool keep_source = false) {
+    testsupport::write_zip(dir / "deck.pptx", entries);
+    core::Merger merger;
+    merger.keep_source_formatting = keep_source;
+    merger.items.push_back(core::PresentationItem(dir / "deck.pptx", 1, 0));
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+    return dir / "out.pptx";
+}
+
+TEST(TableLook, ATablesStyleIsCarriedAsItsThemeShowedIt) {
+    struct Case {
+        const char* what;
+        bool dark;
+        std::vector<std::string> present;
+    };
+    const std::vector<Case> cases = {
+        {"light",
+         false,
+         {"<a:font><a:latin typeface=\"Georgia\"/>", "<a:srgbClr val=\"C0504D\"/>",  // the minor font and its colour
+          "<a:left><a:ln w=\"25400\"><a:solidFill><a:srgbClr val=\"9BBB59\"/>",        // lnRef 2 in accent3
+          "<a:srgbClr val=\"4F81BD\"><a:tint val=\"40000\"/>",                           // accent1, its tint kept
+          "<a:fill><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></a:fill>"}},  // fillRef 1 in tx1 = dk1
+        {"dark: tx1 is lt1", true, {"<a:fill><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></a:fill>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path out = merge(dir, deck_with_tables(kStyle, c.dark));
+        const std::string slide = read_entry(out, "ppt/slides/slide1.xml");
+        const std::string styles = read_entry(out, "ppt/tableStyles.xml");
+        const std::string id = style_id_of(slide, "Table 2");
+        EXPECT_NE(id, kStyled) << "the merged document's style of that id would show";
+        const std::string stored = stored_style(styles, id);
+        ASSERT_FALSE(stored.empty()) << styles;
+        for (const auto& text : c.present) EXPECT_NE(stored.find(text), std::string::npos) << text << "\n" << stored;
+        for (const char* left : {"schemeClr", "fontRef", "lnRef", "fillRef"})
+            EXPECT_EQ(stored.find(left), std::string::npos) << left << "\n" << stored;
+        // A style the deck does not define is the viewer's own.
+        EXPECT_EQ(style_id_of(slide, "Table 3"), kBuiltIn);
+    }
+}
+
+TEST(TableLook, TwoSlidesShowingAStyleAlikeShareOneCopyAndKeepSourceStaysAsItWas) {
+    TempDir dir;
+    auto entries = deck_with_tables(kStyle, false, 2);
+    const fs::path out = merge(dir, entries);
+    const std::string styles = read_entry(out, "ppt/tableStyles.xml");
+    const std::string id = style_id_of(read_entry(out, "ppt/slides/slide1.xml"), "Table 2");
+    EXPECT_EQ(style_id_of(read_entry(out, "ppt/slides/slide2.xml"), "Table 2"), id);
+    const auto first = styles.find("styleId=\"" + id + "\"");
+    ASSERT_NE(first, std::string::npos) << styles;
+    EXPECT_EQ(styles.find("styleId=\"" + id + "\"", first + 1), std::string::npos) << styles;
+
+    TempDir kept;
+    const fs::path out_kept = merge(kept, entries, true);
+    const std::string kept_styles = read_entry(out_kept, "ppt/tableStyles.xml");
+    const std::string kept_id = style_id_of(read_entry(out_kept, "ppt/slides/slide1.xml"), "Table 2");
+    EXPECT_NE(stored_style(kept_styles, kept_id).find("<a:fontRef idx=\"minor\">"), std::string::npos)
+        << "a kept design resolves its style through its own theme";
+}
+
+TEST(TableLook, AMissingOrBrokenTableStylePartLeavesTheTablesAsTheyAreAndSaysSo) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"missing", ""}, {"broken", "<a:tblStyle"}, {"not a style list", "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/>"}};
+    for (const auto& [what, part] : cases) {
+        SCOPED_TRACE(what);
+        TempDir dir;
+        auto entries = deck_with_tables("", false);
+        if (!part.empty()) entries.push_back({"ppt/tableStyles.xml", part});
+        LogCapture log;
+        const fs::path out = merge(dir, entries);
+        EXPECT_EQ(style_id_of(read_entry(out, "ppt/slides/slide1.xml"), "Table 2"), kStyled);
+        const bool named = std::any_of(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+            return line.rfind("WARNING: ", 0) == 0 && line.find("deck.pptx") != std::string::npos &&
+                   line.find("tableStyles.xml") != std::string::npos;
+        });
+        EXPECT_TRUE(named) << ::testing::PrintToString(log.lines);
+    }
+}
+
+}  // namespace
