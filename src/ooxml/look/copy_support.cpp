@@ -134,4 +134,12 @@ bool is_structural_relationship(std::string_view type) {
     return false;
 }
 
+xmlNode* new_a_element(xmlNode* context, const char* name) {
+    xmlNode* n = xmlNewDocNode(context->doc, nullptr, xml::bad_cast(name), nullptr);
+    xmlNs* ns = xmlSearchNsByHref(context->doc, context, xml::bad_cast(xml::NS_A));
+    if (ns) xmlSetNs(n, ns);
+    else xmlSetNs(n, xmlNewNs(n, xml::bad_cast(xml::NS_A), xml::bad_cast("a")));
+    return n;
+}
+
 }  // namespace ooxml

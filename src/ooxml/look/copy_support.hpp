@@ -36,4 +36,8 @@ bool is_structural_relationship(std::string_view type);
 // ("no relationship", as slide-show actions write it) are left as they are.
 void remap_references(xmlNode* root, const std::function<std::string(const std::string&)>& carry);
 
+// A new DrawingML element (a:`name`) for `context`'s document, not placed yet, in the a: namespace
+// as `context` sees it (declared on the element itself where `context` has none).
+xmlNode* new_a_element(xmlNode* context, const char* name);
+
 }  // namespace ooxml

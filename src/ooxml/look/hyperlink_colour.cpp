@@ -20,17 +20,10 @@ bool is_fill(const xmlNode* n) {
     return false;
 }
 
-xmlNode* new_a(xmlNode* context, const char* name) {
-    xmlNode* n = xmlNewDocNode(context->doc, nullptr, xml::bad_cast(name), nullptr);
-    xmlNs* ns = xmlSearchNsByHref(context->doc, context, xml::bad_cast(xml::NS_A));
-    xmlSetNs(n, ns ? ns : xmlNewNs(n, xml::bad_cast(xml::NS_A), xml::bad_cast("a")));
-    return n;
-}
-
 // The fill goes after a:ln, before everything else a run's properties hold.
 void add_fill(xmlNode* properties) {
-    xmlNode* fill = new_a(properties, "solidFill");
-    xmlNode* colour = new_a(properties, "schemeClr");
+    xmlNode* fill = new_a_element(properties, "solidFill");
+    xmlNode* colour = new_a_element(properties, "schemeClr");
     xmlSetProp(colour, xml::bad_cast("val"), xml::bad_cast("hlink"));
     xmlAddChild(fill, colour);
     xmlNode* first = properties->children;
@@ -51,10 +44,10 @@ bool drawn_in_text_colour(xmlNode* link) {
 void mark_text_coloured(xmlNode* link) {
     xmlNode* list = xml::first_a(link, "extLst");
     if (!list) {
-        list = new_a(link, "extLst");
+        list = new_a_element(link, "extLst");
         xmlAddChild(link, list);
     }
-    xmlNode* ext = new_a(link, "ext");
+    xmlNode* ext = new_a_element(link, "ext");
     xmlSetProp(ext, xml::bad_cast("uri"), xml::bad_cast(kHyperlinkColourExtension));
     xmlAddChild(list, ext);
     xmlNode* colour = xmlNewDocNode(link->doc, nullptr, xml::bad_cast("hlinkClr"), nullptr);

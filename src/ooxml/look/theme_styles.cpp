@@ -198,14 +198,6 @@ std::vector<int> levels_used(xmlNode* body) {
     return levels;
 }
 
-xmlNode* new_a_element(xmlNode* context, const char* name) {
-    xmlNode* n = xmlNewDocNode(context->doc, nullptr, xml::bad_cast(name), nullptr);
-    xmlNs* ns = xmlSearchNsByHref(context->doc, context, xml::bad_cast(xml::NS_A));
-    if (ns) xmlSetNs(n, ns);
-    else xmlSetNs(n, xmlNewNs(n, xml::bad_cast(xml::NS_A), xml::bad_cast("a")));
-    return n;
-}
-
 const Groups kListStyle = {{"defPPr"}, {"lvl1pPr"}, {"lvl2pPr"}, {"lvl3pPr"}, {"lvl4pPr"}, {"lvl5pPr"},
                            {"lvl6pPr"}, {"lvl7pPr"}, {"lvl8pPr"}, {"lvl9pPr"}, {"extLst"}};
 const Groups kParagraph = {{"lnSpc"}, {"spcBef"}, {"spcAft"}, {"buClrTx", "buClr"}, {"buSzTx", "buSzPct", "buSzPts"},

@@ -13,13 +13,6 @@ namespace ooxml {
 
 namespace {
 
-xmlNode* new_a(xmlDoc* doc, xmlNode* context, const char* name) {
-    xmlNode* n = xmlNewDocNode(doc, nullptr, xml::bad_cast(name), nullptr);
-    xmlNs* ns = xmlSearchNsByHref(doc, context, xml::bad_cast(xml::NS_A));
-    xmlSetNs(n, ns ? ns : xmlNewNs(n, xml::bad_cast(xml::NS_A), xml::bad_cast("a")));
-    return n;
-}
-
 xmlNode* first_element(xmlNode* parent) {
     for (xmlNode* c = parent ? parent->children : nullptr; c; c = c->next)
         if (xml::is_element(c)) return c;
@@ -45,16 +38,16 @@ xmlNode* matrix_reference_written_out(xmlDoc* doc, xmlNode* ref, xmlDoc* theme) 
     xmlNode* colour = first_element(ref);
     if (name == "lnRef") {
         if (entry) return instantiate_style_entry(doc, entry, colour);
-        xmlNode* ln = new_a(doc, ref, "ln");
-        xmlAddChild(ln, new_a(doc, ref, "noFill"));
+        xmlNode* ln = new_a_element(ref, "ln");
+        xmlAddChild(ln, new_a_element(ref, "noFill"));
         return ln;
     }
     if (name == "fillRef") {
-        xmlNode* fill = new_a(doc, ref, "fill");
-        xmlAddChild(fill, entry ? instantiate_style_entry(doc, entry, colour) : new_a(doc, ref, "noFill"));
+        xmlNode* fill = new_a_element(ref, "fill");
+        xmlAddChild(fill, entry ? instantiate_style_entry(doc, entry, colour) : new_a_element(ref, "noFill"));
         return fill;
     }
-    xmlNode* effect = new_a(doc, ref, "effect");
+    xmlNode* effect = new_a_element(ref, "effect");
     bool any = false;
     for (xmlNode* c = entry ? entry->children : nullptr; c; c = c->next)
         if (xml::is_a(c, "effectLst") || xml::is_a(c, "effectDag")) {
@@ -62,18 +55,18 @@ xmlNode* matrix_reference_written_out(xmlDoc* doc, xmlNode* ref, xmlDoc* theme) 
             any = true;
             break;
         }
-    if (!any) xmlAddChild(effect, new_a(doc, ref, "effectLst"));
+    if (!any) xmlAddChild(effect, new_a_element(ref, "effectLst"));
     return effect;
 }
 
 // fontRef becomes a:font with the theme's typefaces; its colour, unless the text style has one of its
 // own, follows the font.
-xmlNode* font_reference_written_out(xmlDoc* doc, xmlNode* ref, xmlDoc* theme) {
+xmlNode* font_reference_written_out(xmlNode* ref, xmlDoc* theme) {
     const std::string idx = xml::attr(ref, "idx");
     if (!theme || (idx != "major" && idx != "minor")) return nullptr;
-    xmlNode* font = new_a(doc, ref, "font");
+    xmlNode* font = new_a_element(ref, "font");
     for (const char* script : {"latin", "ea", "cs"}) {
-        xmlNode* face = new_a(doc, ref, script);
+        xmlNode* face = new_a_element(ref, script);
         xmlSetProp(face, xml::bad_cast("typeface"), xml::bad_cast(theme_typeface(theme, idx, script).c_str()));
         xmlAddChild(font, face);
     }
@@ -101,7 +94,7 @@ xml::DocPtr table_style_as_shown(const xmlNode* style, xmlDoc* theme, const Colo
             refs.push_back(n);
     });
     for (xmlNode* ref : refs) {
-        xmlNode* written = xml::is_a(ref, "fontRef") ? font_reference_written_out(doc.get(), ref, theme)
+        xmlNode* written = xml::is_a(ref, "fontRef") ? font_reference_written_out(ref, theme)
                                                      : matrix_reference_written_out(doc.get(), ref, theme);
         if (!written) continue;
         xmlReplaceNode(ref, written);
