@@ -29,7 +29,7 @@ xmlNode* copy_element(xmlNode* source, xmlNode* target_parent, xmlNode* replaced
 
 namespace design {
 
-PartName copy_design_of(Document::Impl& d, const SourceSlide& source, DeckDesign*& kept) {
+PartName copy_design_of(DesignOutput& d, const SourceSlide& source, DeckDesign*& kept) {
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
     DesignStore& store = store_of(d);
@@ -56,7 +56,7 @@ PartName copy_design_of(Document::Impl& d, const SourceSlide& source, DeckDesign
     return copied_layout;
 }
 
-void keep_design_on(Document::Impl& d, Slide& slide, const SourceSlide& source, DeckDesign& deck,
+void keep_design_on(DesignOutput& d, Slide& slide, const SourceSlide& source, DeckDesign& deck,
                     const PartName& copied_layout) {
     SourceSlide::Impl& s = source.impl();
     Slide::Impl& t = slide.impl();
@@ -66,7 +66,7 @@ void keep_design_on(Document::Impl& d, Slide& slide, const SourceSlide& source, 
         rels.add(std::move(r));
     }
     t.rels = std::move(rels);
-    --d.slides_on_template_layouts;
+    d.slide_leaves_template();
     t.keep_source = true;
     t.design_deck = &deck;
 
