@@ -147,8 +147,10 @@ void take_style_text_colour(xmlNode* level, xmlNode* style) {
 }
 
 void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_styles) {
+    // With nothing inherited (a master without text styles) the levels are still pinned to the
+    // application's defaults, or the copy would take the merged document's title and body styles.
     xmlNode* body = text_body(copy);
-    if (!body || inherited_styles.empty()) return;
+    if (!body) return;
     xmlNsPtr a = xmlSearchNsByHref(copy->doc, copy, xml::bad_cast(xml::NS_A));
     if (!a) return;
     xmlNode* list = xml::first_a(body, "lstStyle");
