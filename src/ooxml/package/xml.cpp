@@ -7,10 +7,17 @@
 #include <cstring>
 
 #include "ooxml/package/package_error.hpp"
+#include "ooxml/package/xml_memory.hpp"
 
 namespace ooxml::xml {
 
 namespace {
+
+// Before the program's other static objects, any of which might reach libxml2.
+struct MemoryInstalled {
+    MemoryInstalled() { install_memory(); }
+};
+__attribute__((init_priority(150))) const MemoryInstalled g_memory_installed;
 
 // The parse under way (one at a time: the program has one thread).
 thread_local std::size_t t_nodes = 0;
