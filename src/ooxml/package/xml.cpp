@@ -9,6 +9,7 @@
 
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml_memory.hpp"
+#include "ooxml/package/xml_write.hpp"
 
 namespace ooxml::xml {
 
@@ -124,6 +125,10 @@ void serialize(xmlDoc* doc, const TextSink& sink) {
     // non-ASCII characters stay characters.
     const xmlChar* declared = doc->encoding;
     doc->encoding = bad_cast("UTF-8");
+    if (write_plain(doc, sink)) {
+        doc->encoding = declared;
+        return;
+    }
     xmlSaveCtxtPtr ctxt = xmlSaveToIO(to_sink, nullptr, const_cast<TextSink*>(&sink), nullptr, 0);
     const bool written = ctxt && xmlSaveDoc(ctxt, doc) >= 0;
     const bool closed = ctxt && xmlSaveClose(ctxt) >= 0;
