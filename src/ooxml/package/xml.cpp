@@ -85,8 +85,10 @@ DocPtr parse(std::string_view bytes, const std::string& what) {
     ctxt->sax->processingInstruction = counted_pi;
     share_names(ctxt);
     t_nodes = 0;
+    // Short texts and attribute values (most of them: "0", "ctr", "12700") are kept inside their
+    // node rather than in a string of their own.
     xmlDoc* raw = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_COMPACT);
     std::string detail;
     if (xmlErrorPtr err = xmlCtxtGetLastError(ctxt); err && err->message) {
         detail = err->message;
