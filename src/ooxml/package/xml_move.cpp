@@ -1,5 +1,7 @@
 #include "ooxml/package/xml_move.hpp"
 
+#include "ooxml/package/xml_walk.hpp"
+
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -39,29 +41,13 @@ bool names_prefixes_in_values(const xmlAttr* a) {
     return std::strcmp(reinterpret_cast<const char*>(a->name), "Requires") == 0;
 }
 
-// Calls f on `top` and every node under it, attributes' own children aside.
-template <typename F>
-bool every_node(xmlNode* top, F&& f) {
-    for (xmlNode* n = top; n;) {
-        if (!f(n)) return false;
-        if (n->type == XML_ELEMENT_NODE && n->children) {
-            n = n->children;
-            continue;
-        }
-        while (n != top && !n->next) n = n->parent;
-        if (n == top) break;
-        n = n->next;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool detach_for(xmlNode* node, xmlNode* parent) {
     if (!node || !parent || !node->doc || !parent->doc || node->type != XML_ELEMENT_NODE) return false;
     if (!node->doc->dict || node->doc->dict != parent->doc->dict) return false;
     NamespaceMap map(parent);
-    const bool movable = every_node(node, [&](xmlNode* n) {
+    const bool movable = every_node_within(node, [&](xmlNode* n) {
         switch (n->type) {
             case XML_ELEMENT_NODE:
                 if (n->nsDef) return false;
@@ -83,7 +69,7 @@ bool detach_for(xmlNode* node, xmlNode* parent) {
     });
     if (!movable) return false;
     xmlUnlinkNode(node);
-    every_node(node, [&](xmlNode* n) {
+    every_node_within(node, [&](xmlNode* n) {
         if (n->type != XML_ELEMENT_NODE) return true;
         if (n->ns) n->ns = map.target_of(n->ns);
         for (xmlAttr* a = n->properties; a; a = a->next)

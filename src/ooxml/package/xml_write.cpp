@@ -6,6 +6,8 @@
 // a DTD, text that is not to be escaped, a namespace URI with a double quote) is left to libxml2.
 #include "ooxml/package/xml_write.hpp"
 
+#include "ooxml/package/xml_walk.hpp"
+
 #include <libxml/parserInternals.h>
 
 #include <cstring>
@@ -24,8 +26,11 @@ public:
     void put(const xmlChar* text) { out_.append(reinterpret_cast<const char*>(text)); }
     void put(char c) { out_.push_back(c); }
 
-    // Character data as xmlEscapeContent writes it.
-    void text(const xmlChar* text) {
+    // Character data as xmlEscapeContent writes it (kAttribute false), or an attribute value as
+    // xmlBufAttrSerializeTxtContent writes it in a document declared UTF-8, which also escapes
+    // quotes, line feeds and tabs.
+    template <bool kAttribute>
+    void escaped(const xmlChar* text) {
         const char* s = reinterpret_cast<const char*>(text);
         const char* run = s;
         for (; *s; ++s) {
@@ -35,29 +40,9 @@ public:
                 case '>': entity = "&gt;"; break;
                 case '&': entity = "&amp;"; break;
                 case '\r': entity = "&#13;"; break;
-                default: continue;
-            }
-            out_.append(run, static_cast<std::size_t>(s - run));
-            out_.append(entity);
-            run = s + 1;
-        }
-        out_.append(run, static_cast<std::size_t>(s - run));
-    }
-
-    // An attribute value as xmlBufAttrSerializeTxtContent writes it in a document declared UTF-8.
-    void attribute_text(const xmlChar* text) {
-        const char* s = reinterpret_cast<const char*>(text);
-        const char* run = s;
-        for (; *s; ++s) {
-            const char* entity;
-            switch (*s) {
-                case '<': entity = "&lt;"; break;
-                case '>': entity = "&gt;"; break;
-                case '&': entity = "&amp;"; break;
-                case '"': entity = "&quot;"; break;
-                case '\n': entity = "&#10;"; break;
-                case '\r': entity = "&#13;"; break;
-                case '\t': entity = "&#9;"; break;
+                case '"': if (!kAttribute) continue; entity = "&quot;"; break;
+                case '\n': if (!kAttribute) continue; entity = "&#10;"; break;
+                case '\t': if (!kAttribute) continue; entity = "&#9;"; break;
                 default: continue;
             }
             out_.append(run, static_cast<std::size_t>(s - run));
@@ -116,17 +101,7 @@ bool plain_node(const xmlDoc* doc, const xmlNode* n) {
 }
 
 bool plain_tree(const xmlDoc* doc, const xmlNode* top) {
-    for (const xmlNode* n = top; n;) {
-        if (!plain_node(doc, n)) return false;
-        if (n->type == XML_ELEMENT_NODE && n->children) {
-            n = n->children;
-            continue;
-        }
-        while (n != top && !n->next) n = n->parent;
-        if (n == top) break;
-        n = n->next;
-    }
-    return true;
+    return every_node_within(top, [&](const xmlNode* n) { return plain_node(doc, n); });
 }
 
 void open_element(Writer& w, const xmlNode* n) {
@@ -150,7 +125,7 @@ void open_element(Writer& w, const xmlNode* n) {
         name_of(w, a->ns, a->name);
         w.put("=\"");
         for (const xmlNode* c = a->children; c; c = c->next)
-            if (c->content) w.attribute_text(c->content);
+            if (c->content) w.escaped<true>(c->content);
         w.put('"');
     }
     w.put(n->children ? ">" : "/>");
@@ -159,7 +134,7 @@ void open_element(Writer& w, const xmlNode* n) {
 void leaf(Writer& w, const xmlNode* n) {
     switch (n->type) {
         case XML_TEXT_NODE:
-            if (n->content) w.text(n->content);
+            if (n->content) w.escaped<false>(n->content);
             break;
         case XML_COMMENT_NODE:
             if (n->content) {
