@@ -22,7 +22,8 @@ async function main() {
     decks.forEach((deck, i) => {
         for (let s = 1; s <= deck.slides; ++s) pres.addSlide('d' + i, s);
     });
-    await pres.write(path.basename(outFile));
+    const summary = await pres.write(path.basename(outFile));
+    if (summary.status !== 'finished') throw new Error('pptx-automizer: ' + JSON.stringify(summary));
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });
