@@ -24,6 +24,15 @@ async function main() {
     });
     const summary = await pres.write(path.basename(outFile));
     if (summary.status !== 'finished') throw new Error('pptx-automizer: ' + JSON.stringify(summary));
+    finished = true;
 }
 
+// A write that never settles leaves node with nothing to wait for: it would end as if it had succeeded.
+let finished = false;
+process.on('exit', () => {
+    if (!finished && !process.exitCode) {
+        console.error('pptx-automizer did not finish writing');
+        process.exitCode = 1;
+    }
+});
 main().catch((e) => { console.error(e); process.exit(1); });
