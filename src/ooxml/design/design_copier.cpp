@@ -180,10 +180,11 @@ std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, S
     const std::string key = plan.digest + deck.variant;
     if (auto it = store.by_digest.find(key); it != store.by_digest.end()) {
         const CopiedMaster& copied = store.masters[it->second];
-        for (std::size_t i = 0; i < plan.layouts.size(); ++i) deck.layouts[plan.layouts[i].key()] = copied.layouts[i];
+        for (std::size_t i = 0; i < plan.layouts.size(); ++i) deck.layouts[plan.layouts[i].name.key()] = copied.layouts[i];
         return it->second;
     }
     Package& pkg = *pres.package;
+    parse_planned(plan, pkg);
     CopiedMaster copied;
     copied.master = d.allocate_name("/ppt/slideMasters/", "slideMaster", "xml");
     for (std::size_t i = 0; i < plan.layouts.size(); ++i)
@@ -193,31 +194,31 @@ std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, S
     // Every master gets a theme part of its own, as PowerPoint writes them: two masters that differ
     // but name equal themes still relate to two parts.
     const PartName theme = d.allocate_name("/ppt/theme/", "theme", "xml");
-    pending.push_back(carry(d, deck, pkg, plan.theme, theme, CT_THEME, plan.theme_doc.get(), {}));
+    pending.push_back(carry(d, deck, pkg, plan.theme.name, theme, CT_THEME, plan.theme.doc.get(), {}));
 
-    std::map<std::string, PartName> of_master{{plan.theme.key(), theme}};
-    for (std::size_t i = 0; i < plan.layouts.size(); ++i) of_master[plan.layouts[i].key()] = copied.layouts[i];
-    xmlNode* list = xml::first_p(xmlDocGetRootElement(plan.master_doc.get()), "sldLayoutIdLst");
+    std::map<std::string, PartName> of_master{{plan.theme.name.key(), theme}};
+    for (std::size_t i = 0; i < plan.layouts.size(); ++i) of_master[plan.layouts[i].name.key()] = copied.layouts[i];
+    xmlNode* list = xml::first_p(xmlDocGetRootElement(plan.master.doc.get()), "sldLayoutIdLst");
     for (xmlNode* n = list ? list->children : nullptr; n; n = n->next)
         if (xml::is_p(n, "sldLayoutId"))
             xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(std::to_string(store.next_id++).c_str()));
     copied.id = store.next_id++;
-    apply_to_design_shapes(plan.master_doc.get(), deck);
-    if (deck.size_from) fit_design_part(plan.master_doc.get(), *deck.size_from, deck.size_to);
-    pending.push_back(carry(d, deck, pkg, plan.master, copied.master, CT_MASTER, plan.master_doc.get(), of_master));
+    apply_to_design_shapes(plan.master.doc.get(), deck);
+    if (deck.size_from) fit_design_part(plan.master.doc.get(), *deck.size_from, deck.size_to);
+    pending.push_back(carry(d, deck, pkg, plan.master.name, copied.master, CT_MASTER, plan.master.doc.get(), of_master));
 
-    const std::map<std::string, PartName> of_layout{{plan.master.key(), copied.master}};
+    const std::map<std::string, PartName> of_layout{{plan.master.name.key(), copied.master}};
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) {
-        xmlDoc* doc = plan.layout_docs[i].get();
+        xmlDoc* doc = plan.layouts[i].doc.get();
         apply_to_design_shapes(doc, deck);
         if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to);
-        pending.push_back(carry(d, deck, pkg, plan.layouts[i], copied.layouts[i], CT_LAYOUT, doc, of_layout));
+        pending.push_back(carry(d, deck, pkg, plan.layouts[i].name, copied.layouts[i], CT_LAYOUT, doc, of_layout));
     }
 
     // Only now, with every resource copied, do the design parts themselves go in.
     for (const PendingPart& p : pending) store_part(d, p);
     copied.theme = theme;
-    for (std::size_t i = 0; i < plan.layouts.size(); ++i) deck.layouts[plan.layouts[i].key()] = copied.layouts[i];
+    for (std::size_t i = 0; i < plan.layouts.size(); ++i) deck.layouts[plan.layouts[i].name.key()] = copied.layouts[i];
     store.masters.push_back(std::move(copied));
     store.by_digest.emplace(key, store.masters.size() - 1);
     return store.masters.size() - 1;

@@ -18,17 +18,31 @@ inline constexpr const char* CT_MASTER = "application/vnd.openxmlformats-officed
 inline constexpr const char* CT_LAYOUT = "application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml";
 inline constexpr const char* CT_THEME = "application/vnd.openxmlformats-officedocument.theme+xml";
 
+// A design part as read from its deck: its bytes, their SHA-256, and the tree, parsed only when it
+// is needed (a part whose bytes were read and digested before is not parsed again).
+struct PlannedPart {
+    PartName name;
+    std::string bytes;
+    std::string hash;
+    xml::DocPtr doc;
+};
+
 // One master of a source deck with everything that belongs to it, read and checked, before any of
 // it is copied.
 struct MasterPlan {
-    PartName master;
-    xml::DocPtr master_doc;
-    std::vector<PartName> layouts;  // in the order of the master's layout list
-    std::vector<xml::DocPtr> layout_docs;
-    PartName theme;
-    xml::DocPtr theme_doc;
+    PlannedPart master;
+    std::vector<PlannedPart> layouts;  // in the order of the master's layout list
+    PlannedPart theme;
     std::string digest;        // the master with everything it leads to
     std::string theme_digest;  // the theme alone
+};
+
+// What the parsed tree of a design part showed, kept by the SHA-256 of its bytes.
+struct PartFacts {
+    bool is_master = false;  // a p:sldMaster
+    bool is_layout = false;  // a p:sldLayout
+    bool is_theme = false;   // an element named theme
+    std::vector<std::string> layout_ids;  // relationship ids of its layout list, in order
 };
 
 // A font embedded in a source deck, carried into the merged presentation's font list.
@@ -43,6 +57,7 @@ struct DeckDesign {
     SourceCopy* copy = nullptr;
     std::string label;  // the deck's file, for messages
     std::map<std::string, std::string> digests;              // source part key -> digest
+    std::map<std::string, std::string> hashes;               // source part key -> SHA-256 of its bytes
     std::map<std::string, std::vector<PartName>> listed_by;  // layout key -> masters that list it
     std::map<std::string, PartName> layouts;                 // source layout key -> output layout
     std::map<std::string, std::string> failures;             // source layout key -> why its design cannot be kept
@@ -75,6 +90,10 @@ struct DesignStore {
     xml::DocPtr table_styles;
     std::map<std::string, std::string> table_style_ids;  // id -> the style, serialised
     std::string template_text_defaults;  // the merged document's p:defaultTextStyle, serialised
+    // Design parts read so far, by the SHA-256 of their bytes, and the digests made of them (by role,
+    // bytes and what each relationship id stood for): decks of the same design are parsed once.
+    std::map<std::string, PartFacts> facts;
+    std::map<std::string, std::string> part_digests;
 };
 
 // The store of `d`, created on first use.
@@ -92,7 +111,9 @@ void keep_design_on(DesignOutput& d, Slide& slide, const SourceSlide& source, De
 
 // Reads and checks the master of `layout` with all its layouts and its theme, and digests them.
 // Throws PackageError naming the part at fault.
-MasterPlan plan_master(DeckDesign& deck, SourcePresentation::Impl& pres, const PartName& layout);
+MasterPlan plan_master(DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres, const PartName& layout);
+// Parses the parts of `plan` not parsed yet.
+void parse_planned(MasterPlan& plan, Package& pkg);
 // Copies a planned master (unless the same design is stored already); returns its index in the store.
 std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres,
                         MasterPlan& plan);

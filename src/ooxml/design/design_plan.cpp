@@ -24,10 +24,11 @@ enum class Role { Master, Layout, Theme };
 
 class Digester {
 public:
-    Digester(DeckDesign& deck, Package& pkg, MasterPlan& plan) : deck_(deck), pkg_(pkg), plan_(plan) {}
+    Digester(DesignStore& store, DeckDesign& deck, Package& pkg, MasterPlan& plan)
+        : store_(store), deck_(deck), pkg_(pkg), plan_(plan) {}
 
-    std::string master() { return structural(plan_.master, plan_.master_doc.get(), Role::Master); }
-    std::string theme() { return structural(plan_.theme, plan_.theme_doc.get(), Role::Theme); }
+    std::string master() { return structural(plan_.master, Role::Master); }
+    std::string theme() { return structural(plan_.theme, Role::Theme); }
 
 private:
     // What a relationship of a design part stands for in the digest.
@@ -37,8 +38,8 @@ private:
         if (!target || !pkg_.has_part(*target)) return "missing";
         if (type_is(r.type, "slide")) return "slide " + deck_.label + " " + target->key();
         if (role == Role::Master && type_is(r.type, "slideLayout")) {
-            for (std::size_t i = 0; i < plan_.layouts.size(); ++i)
-                if (plan_.layouts[i] == *target) return "layout " + structural(*target, plan_.layout_docs[i].get(), Role::Layout);
+            for (PlannedPart& layout : plan_.layouts)
+                if (layout.name == *target) return "layout " + structural(layout, Role::Layout);
             return "-";
         }
         if (role == Role::Master && type_is(r.type, "theme")) return "theme " + plan_.theme_digest;
@@ -47,31 +48,39 @@ private:
         return transitional_type(r.type) + " " + resource(*target);
     }
 
-    std::string structural(const PartName& part, xmlDoc* doc, Role role) {
-        if (auto it = deck_.digests.find(part.key()); it != deck_.digests.end()) return it->second;
-        enter(part);
-        const Relationships& rels = pkg_.rels(part);
+    // The digest depends on the part's tree and on what its relationship ids stand for; the tree
+    // follows from the bytes, so a part of the same bytes and tokens has the digest made before.
+    std::string structural(PlannedPart& part, Role role) {
+        if (auto it = deck_.digests.find(part.name.key()); it != deck_.digests.end()) return it->second;
+        enter(part.name);
+        const char* heading = role == Role::Master ? "master\n" : role == Role::Layout ? "layout\n" : "theme\n";
         std::map<std::string, std::string> tokens;
-        for (const Relationship& r : rels.all()) tokens[r.id] = token(part, r, role);
-        xml::DocPtr copy(xmlCopyDoc(doc, 1));
-        walk(xmlDocGetRootElement(copy.get()), [&](xmlNode* n) {
-            for (xmlAttr* a = n->properties; a; a = a->next) {
-                if (!xml::is_r_namespace(a->ns)) continue;
-                xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-                auto it = tokens.find(xml::to_string(v));
-                xmlFree(v);
-                const std::string value = it == tokens.end() ? "?" : it->second;
-                xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(value.c_str()));
-            }
-            // Master and layout ids are given afresh in the output.
-            if (role == Role::Master && xml::is_p(n, "sldLayoutId")) xmlUnsetProp(n, xml::bad_cast("id"));
-        });
-        std::string digest = Sha256()
-                                 .update(role == Role::Master ? "master\n" : role == Role::Layout ? "layout\n" : "theme\n")
-                                 .update(xml::serialize(copy.get()))
-                                 .hex();
-        leave(part);
-        deck_.digests.emplace(part.key(), digest);
+        for (const Relationship& r : pkg_.rels(part.name).all()) tokens[r.id] = token(part.name, r, role);
+        std::string memo_key = heading + part.hash;
+        for (const auto& [id, t] : tokens) memo_key += "\n" + id + " " + t;
+        std::string digest;
+        if (auto it = store_.part_digests.find(memo_key); it != store_.part_digests.end()) {
+            digest = it->second;
+        } else {
+            if (!part.doc) part.doc = xml::parse(part.bytes, pkg_.describe(part.name));
+            xml::DocPtr copy(xmlCopyDoc(part.doc.get(), 1));
+            walk(xmlDocGetRootElement(copy.get()), [&](xmlNode* n) {
+                for (xmlAttr* a = n->properties; a; a = a->next) {
+                    if (!xml::is_r_namespace(a->ns)) continue;
+                    xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+                    auto it = tokens.find(xml::to_string(v));
+                    xmlFree(v);
+                    const std::string value = it == tokens.end() ? "?" : it->second;
+                    xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(value.c_str()));
+                }
+                // Master and layout ids are given afresh in the output.
+                if (role == Role::Master && xml::is_p(n, "sldLayoutId")) xmlUnsetProp(n, xml::bad_cast("id"));
+            });
+            digest = Sha256().update(heading).update(xml::serialize(copy.get())).hex();
+            store_.part_digests.emplace(std::move(memo_key), digest);
+        }
+        leave(part.name);
+        deck_.digests.emplace(part.name.key(), digest);
         return digest;
     }
 
@@ -113,6 +122,7 @@ private:
     }
     void leave(const PartName&) { stack_.pop_back(); }
 
+    DesignStore& store_;
     DeckDesign& deck_;
     Package& pkg_;
     MasterPlan& plan_;
@@ -127,14 +137,31 @@ PartName related(Package& pkg, const PartName& part, const char* type) {
     return target && pkg.has_part(*target) ? *target : PartName();
 }
 
+// Reads a design part and what its tree shows: the facts of an earlier part of the same bytes, or
+// those of its tree, parsed now (and kept in `part`).
+const PartFacts& read_planned(DesignStore& store, DeckDesign& deck, Package& pkg, PlannedPart& part) {
+    part.bytes = pkg.read_part(part.name);
+    auto known = deck.hashes.find(part.name.key());
+    if (known == deck.hashes.end()) known = deck.hashes.emplace(part.name.key(), sha256_hex(part.bytes)).first;
+    part.hash = known->second;
+    if (auto it = store.facts.find(part.hash); it != store.facts.end()) return it->second;
+    part.doc = xml::parse(part.bytes, pkg.describe(part.name));
+    xmlNode* root = xmlDocGetRootElement(part.doc.get());
+    PartFacts facts;
+    facts.is_master = xml::is_p(root, "sldMaster");
+    facts.is_layout = xml::is_p(root, "sldLayout");
+    facts.is_theme = xml::local_name(root) == "theme";
+    for (xmlNode* n = xml::first_p(xml::first_p(root, "sldLayoutIdLst"), "sldLayoutId"); n; n = n->next)
+        if (xml::is_p(n, "sldLayoutId")) facts.layout_ids.push_back(xml::r_attr(n, "id"));
+    return store.facts.emplace(part.hash, std::move(facts)).first->second;
+}
+
 // The layouts a master lists, in order.
-std::vector<PartName> listed_layouts(Package& pkg, const PartName& master, xmlDoc* doc) {
+std::vector<PartName> listed_layouts(Package& pkg, const PartName& master, const PartFacts& facts) {
     std::vector<PartName> out;
     const Relationships& rels = pkg.rels(master);
-    for (xmlNode* n = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "sldLayoutIdLst"), "sldLayoutId"); n;
-         n = n->next) {
-        if (!xml::is_p(n, "sldLayoutId")) continue;
-        const Relationship* r = rels.find(xml::r_attr(n, "id"));
+    for (const std::string& id : facts.layout_ids) {
+        const Relationship* r = rels.find(id);
         if (!r || r->external || !type_is(r->type, "slideLayout"))
             throw PackageError("Lista układów wzorca " + pkg.describe(master) + " wskazuje coś, co nie jest układem");
         out.push_back(pkg.target_of(master, *r));
@@ -143,7 +170,7 @@ std::vector<PartName> listed_layouts(Package& pkg, const PartName& master, xmlDo
 }
 
 // Which masters of the deck list each layout, to find a layout claimed by two.
-void index_listings(DeckDesign& deck, SourcePresentation::Impl& pres) {
+void index_listings(DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres) {
     if (!deck.listed_by.empty()) return;
     Package& pkg = *pres.package;
     for (const Relationship& r : pkg.rels(pres.presentation).all()) {
@@ -151,8 +178,9 @@ void index_listings(DeckDesign& deck, SourcePresentation::Impl& pres) {
         auto master = resolve_target(pres.presentation, r.target);
         if (!master || !pkg.has_part(*master)) continue;
         try {
-            auto doc = pkg.read_xml(*master);
-            for (const PartName& layout : listed_layouts(pkg, *master, doc.get())) deck.listed_by[layout.key()].push_back(*master);
+            PlannedPart part{*master, {}, {}, {}};
+            const PartFacts& facts = read_planned(store, deck, pkg, part);
+            for (const PartName& layout : listed_layouts(pkg, *master, facts)) deck.listed_by[layout.key()].push_back(*master);
         } catch (const PackageError&) {
             // A master that cannot be read fails the slides that use it, when they are copied.
         }
@@ -170,49 +198,57 @@ void check_copyable_all(DeckDesign& deck, Package& pkg, const PartName& part) {
 
 }  // namespace
 
-MasterPlan plan_master(DeckDesign& deck, SourcePresentation::Impl& pres, const PartName& layout) {
+MasterPlan plan_master(DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres, const PartName& layout) {
     Package& pkg = *pres.package;
     MasterPlan plan;
-    plan.master = related(pkg, layout, "slideMaster");
-    if (plan.master.empty()) throw PackageError("Układ " + pkg.describe(layout) + " nie ma wzorca slajdów");
-    plan.master_doc = pkg.read_xml(plan.master);
-    if (!xml::is_p(xmlDocGetRootElement(plan.master_doc.get()), "sldMaster"))
-        throw PackageError("Część " + pkg.describe(plan.master) + " nie jest wzorcem slajdów");
-    plan.layouts = listed_layouts(pkg, plan.master, plan.master_doc.get());
-    if (std::find(plan.layouts.begin(), plan.layouts.end(), layout) == plan.layouts.end())
-        throw PackageError("Układu " + pkg.describe(layout) + " nie ma na liście układów swojego wzorca " + plan.master.str());
+    plan.master.name = related(pkg, layout, "slideMaster");
+    const PartName& master = plan.master.name;
+    if (master.empty()) throw PackageError("Układ " + pkg.describe(layout) + " nie ma wzorca slajdów");
+    const PartFacts& master_facts = read_planned(store, deck, pkg, plan.master);
+    if (!master_facts.is_master) throw PackageError("Część " + pkg.describe(master) + " nie jest wzorcem slajdów");
+    const std::vector<PartName> layouts = listed_layouts(pkg, master, master_facts);
+    if (std::find(layouts.begin(), layouts.end(), layout) == layouts.end())
+        throw PackageError("Układu " + pkg.describe(layout) + " nie ma na liście układów swojego wzorca " + master.str());
 
-    index_listings(deck, pres);
+    index_listings(store, deck, pres);
     std::set<std::string> seen;
-    for (const PartName& l : plan.layouts) {
+    for (const PartName& l : layouts) {
         if (!seen.insert(l.key()).second)
-            throw PackageError("Wzorzec " + pkg.describe(plan.master) + " wymienia układ " + l.str() + " dwukrotnie");
+            throw PackageError("Wzorzec " + pkg.describe(master) + " wymienia układ " + l.str() + " dwukrotnie");
         auto listed = deck.listed_by.find(l.key());
         if (listed != deck.listed_by.end() && listed->second.size() > 1)
             throw PackageError("Układ " + pkg.describe(l) + " należy do dwóch wzorców");
-        if (!(related(pkg, l, "slideMaster") == plan.master))
+        if (!(related(pkg, l, "slideMaster") == master))
             throw PackageError("Układ " + pkg.describe(l) + " wskazuje inny wzorzec niż ten, który go wymienia");
-        auto doc = pkg.read_xml(l);
-        if (!xml::is_p(xmlDocGetRootElement(doc.get()), "sldLayout"))
+        PlannedPart part{l, {}, {}, {}};
+        if (!read_planned(store, deck, pkg, part).is_layout)
             throw PackageError("Część " + pkg.describe(l) + " nie jest układem slajdu");
-        plan.layout_docs.push_back(std::move(doc));
+        plan.layouts.push_back(std::move(part));
     }
 
-    plan.theme = related(pkg, plan.master, "theme");
-    if (plan.theme.empty()) throw PackageError("Wzorzec " + pkg.describe(plan.master) + " nie ma motywu");
-    plan.theme_doc = pkg.read_xml(plan.theme);
-    if (xml::local_name(xmlDocGetRootElement(plan.theme_doc.get())) != "theme")
-        throw PackageError("Część " + pkg.describe(plan.theme) + " nie jest motywem");
+    plan.theme.name = related(pkg, master, "theme");
+    if (plan.theme.name.empty()) throw PackageError("Wzorzec " + pkg.describe(master) + " nie ma motywu");
+    if (!read_planned(store, deck, pkg, plan.theme).is_theme)
+        throw PackageError("Część " + pkg.describe(plan.theme.name) + " nie jest motywem");
 
     // Every part the design leads to must be sound before any of it goes into the output.
-    check_copyable_all(deck, pkg, plan.master);
-    for (const PartName& l : plan.layouts) check_copyable_all(deck, pkg, l);
-    check_copyable_all(deck, pkg, plan.theme);
+    check_copyable_all(deck, pkg, master);
+    for (const PartName& l : layouts) check_copyable_all(deck, pkg, l);
+    check_copyable_all(deck, pkg, plan.theme.name);
 
-    Digester digester(deck, pkg, plan);
+    Digester digester(store, deck, pkg, plan);
     plan.theme_digest = digester.theme();  // first: the master's digest names it
     plan.digest = digester.master();
     return plan;
+}
+
+void parse_planned(MasterPlan& plan, Package& pkg) {
+    auto parse = [&](PlannedPart& part) {
+        if (!part.doc) part.doc = xml::parse(part.bytes, pkg.describe(part.name));
+    };
+    parse(plan.master);
+    for (PlannedPart& layout : plan.layouts) parse(layout);
+    parse(plan.theme);
 }
 
 }  // namespace ooxml::design

@@ -44,7 +44,7 @@ PartName copy_design_of(DesignOutput& d, const SourceSlide& source, DeckDesign*&
         throw PackageError(failed->second);
     } else {
         try {
-            MasterPlan plan = plan_master(deck, pres, layout);
+            MasterPlan plan = plan_master(store, deck, pres, layout);
             copy_master(d, store, deck, pres, plan);
         } catch (const PackageError& e) {
             deck.failures.emplace(layout.key(), e.what());
