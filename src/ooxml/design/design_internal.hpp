@@ -94,6 +94,9 @@ struct DesignStore {
     // bytes and what each relationship id stood for): decks of the same design are parsed once.
     std::map<std::string, PartFacts> facts;
     std::map<std::string, std::string> part_digests;
+    // The bytes of the design parts planned last, with their SHA-256: the next deck is most often of
+    // the same design, and comparing bytes costs less than hashing them.
+    std::map<std::string, std::string> last_hashes;
 };
 
 // The store of `d`, created on first use.

@@ -142,7 +142,10 @@ PartName related(Package& pkg, const PartName& part, const char* type) {
 const PartFacts& read_planned(DesignStore& store, DeckDesign& deck, Package& pkg, PlannedPart& part) {
     part.bytes = pkg.read_part(part.name);
     auto known = deck.hashes.find(part.name.key());
-    if (known == deck.hashes.end()) known = deck.hashes.emplace(part.name.key(), sha256_hex(part.bytes)).first;
+    if (known == deck.hashes.end()) {
+        auto last = store.last_hashes.find(part.bytes);
+        known = deck.hashes.emplace(part.name.key(), last != store.last_hashes.end() ? last->second : sha256_hex(part.bytes)).first;
+    }
     part.hash = known->second;
     if (auto it = store.facts.find(part.hash); it != store.facts.end()) return it->second;
     part.doc = xml::parse(part.bytes, pkg.describe(part.name));
@@ -239,6 +242,11 @@ MasterPlan plan_master(DesignStore& store, DeckDesign& deck, SourcePresentation:
     Digester digester(store, deck, pkg, plan);
     plan.theme_digest = digester.theme();  // first: the master's digest names it
     plan.digest = digester.master();
+
+    store.last_hashes.clear();
+    store.last_hashes.emplace(plan.master.bytes, plan.master.hash);
+    for (const PlannedPart& l : plan.layouts) store.last_hashes.emplace(l.bytes, l.hash);
+    store.last_hashes.emplace(plan.theme.bytes, plan.theme.hash);
     return plan;
 }
 
