@@ -56,8 +56,10 @@ private:
         const char* heading = role == Role::Master ? "master\n" : role == Role::Layout ? "layout\n" : "theme\n";
         std::map<std::string, std::string> tokens;
         for (const Relationship& r : pkg_.rels(part.name).all()) tokens[r.id] = token(part.name, r, role);
+        // Every id and token with its length first: texts from the deck cannot make two keys alike.
         std::string memo_key = heading + part.hash;
-        for (const auto& [id, t] : tokens) memo_key += "\n" + id + " " + t;
+        for (const auto& [id, t] : tokens)
+            memo_key += "\n" + std::to_string(id.size()) + ":" + id + std::to_string(t.size()) + ":" + t;
         std::string digest;
         if (auto it = store_.part_digests.find(memo_key); it != store_.part_digests.end()) {
             digest = it->second;
