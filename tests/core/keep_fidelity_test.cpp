@@ -1,6 +1,6 @@
 // What a kept slide shows beyond its own shapes: text that falls back to its deck's text defaults (or
 // to the application's, for a deck that states none), previews of embedded objects drawn from the
-// slide's legacy drawing, and picture backgrounds of a slide fitted into another aspect.
+// slide's legacy drawing, and picture backgrounds of a slide fitted into another aspect (both modes).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -189,7 +189,8 @@ std::string background_of(const std::string& xml) {
 // A 4:3 slide after a 16:9 deck of the same width is fitted into a box of three quarters of the page
 // height, centred. Its picture background, stretched over the wider page, would be drawn a third
 // wider inside that box; drawn as one tile of the box's size centred on the page, the box shows it as
-// its own page did. The slide's own background and its master's alike; a picture that states no
+// its own page did. In both modes: the slide's own background, and its master's (kept with the
+// master, or shown on the slide without a background of its own); a picture that states no
 // resolution is left stretched (the size of a tile would be a guess), and so is every background of
 // a deck merged at its own size.
 TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnPage) {
@@ -199,7 +200,8 @@ TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnP
     testsupport::write_minimal_deck(dir / "wide.pptx", wide);
 
     // 508 x 381 pixels at 2000 per metre: 0.254 x 0.1905 m, the 4:3 page of 9144000 x 6858000 EMU.
-    testsupport::DeckSpec spec = coretest::slides(1);
+    // Slide 1 has a picture background of its own, slide 2 shows its master's.
+    testsupport::DeckSpec spec = coretest::slides(2);
     spec.slide1_background = picture_background("rId8");
     spec.slide1_extra_rels = testsupport::relationship("rId8", testsupport::relationship_type("image"), "../media/page.png") +
                              testsupport::relationship("rId9", testsupport::relationship_type("image"), "../media/plain.png");
@@ -214,46 +216,52 @@ TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnP
     master_rels.insert(master_rels.find("</Relationships>"),
                        testsupport::relationship("rId7", testsupport::relationship_type("image"), "../media/master.png"));
     testsupport::write_zip(dir / "a.pptx", entries);
-    // The same deck whose slide shows the picture without a resolution.
+    // The same deck whose slide 1 shows the picture without a resolution.
     std::vector<ZipEntry> plain = entries;
     std::string& slide = entry(plain, "ppt/slides/slide1.xml").data;
     slide.replace(slide.find("r:embed=\"rId8\""), 14, "r:embed=\"rId9\"");
     testsupport::write_zip(dir / "plain.pptx", plain);
 
     const std::string stretched = "<a:stretch><a:fillRect/></a:stretch>";
+    const std::string box = "<a:tile tx=\"0\" ty=\"0\" sx=\"75000\" sy=\"75000\" flip=\"none\" algn=\"ctr\"/>";
+    // Twice as many pixels at the same resolution: a picture twice the page's size.
+    const std::string twice = "<a:tile tx=\"0\" ty=\"0\" sx=\"37500\" sy=\"37500\" flip=\"none\" algn=\"ctr\"/>";
     struct Case {
         const char* what;
         std::vector<std::string> decks;
-        std::string slide_fill, master_fill;  // what follows a:srcRect in the kept slide's and master's fills
+        std::string own_fill, master_fill;  // what follows a:srcRect in slide 1's and the master's fills
     };
     const Case cases[] = {
-        {"after the wide deck", {"wide.pptx", "a.pptx"},
-         "<a:tile tx=\"0\" ty=\"0\" sx=\"75000\" sy=\"75000\" flip=\"none\" algn=\"ctr\"/>",
-         // Twice as many pixels at the same resolution: a picture twice the page's size.
-         "<a:tile tx=\"0\" ty=\"0\" sx=\"37500\" sy=\"37500\" flip=\"none\" algn=\"ctr\"/>"},
-        {"a picture without a resolution", {"wide.pptx", "plain.pptx"}, stretched,
-         "<a:tile tx=\"0\" ty=\"0\" sx=\"37500\" sy=\"37500\" flip=\"none\" algn=\"ctr\"/>"},
+        {"after the wide deck", {"wide.pptx", "a.pptx"}, box, twice},
+        {"a picture without a resolution", {"wide.pptx", "plain.pptx"}, stretched, twice},
         {"at its own size", {"a.pptx"}, stretched, stretched},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        core::Merger merger;
-        merger.keep_source_formatting = true;
-        for (const std::string& deck : c.decks)
-            merger.items.emplace_back(core::PresentationItem(dir / deck, 1, static_cast<int>(merger.items.size())));
-        const fs::path out = dir / "out.pptx";
-        merger.merge(out);
-        expect_sound(out);
-        const std::string kept = "ppt/slides/slide" + std::to_string(c.decks.size()) + ".xml";
-        EXPECT_NE(background_of(read_entry(out, kept)).find("<a:srcRect/>" + c.slide_fill), std::string::npos)
-            << background_of(read_entry(out, kept));
-        // The kept slide's master: the one its layout names, past the wide deck's design.
-        std::smatch m;
-        const std::string slide_rels = read_entry(out, "ppt/slides/_rels/" + kept.substr(11) + ".rels");
-        ASSERT_TRUE(std::regex_search(slide_rels, m, std::regex("Target=\"\\.\\./slideLayouts/([^\"]+)\"")));
-        const std::string layout_rels = read_entry(out, "ppt/slideLayouts/_rels/" + m.str(1) + ".rels");
-        ASSERT_TRUE(std::regex_search(layout_rels, m, std::regex("Target=\"\\.\\./slideMasters/([^\"]+)\"")));
-        const std::string master_bg = background_of(read_entry(out, "ppt/slideMasters/" + m.str(1)));
-        EXPECT_NE(master_bg.find("<a:srcRect/>" + c.master_fill), std::string::npos) << master_bg;
+    for (const bool keep : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (keep ? ", keep-source" : ", default"));
+            core::Merger merger;
+            merger.keep_source_formatting = keep;
+            for (const std::string& deck : c.decks)
+                merger.items.emplace_back(core::PresentationItem(dir / deck, 2, static_cast<int>(merger.items.size())));
+            const fs::path out = dir / "out.pptx";
+            merger.merge(out);
+            expect_sound(out);
+            const std::string first = "slide" + std::to_string(c.decks.size()) + ".xml";
+            const std::string own = background_of(read_entry(out, "ppt/slides/" + first));
+            EXPECT_NE(own.find("<a:srcRect/>" + c.own_fill), std::string::npos) << own;
+            std::string masters;
+            if (keep) {
+                // The kept slide's master: the one its layout names, past the wide deck's design.
+                std::smatch m;
+                const std::string slide_rels = read_entry(out, "ppt/slides/_rels/" + first + ".rels");
+                ASSERT_TRUE(std::regex_search(slide_rels, m, std::regex("Target=\"\\.\\./slideLayouts/([^\"]+)\"")));
+                const std::string layout_rels = read_entry(out, "ppt/slideLayouts/_rels/" + m.str(1) + ".rels");
+                ASSERT_TRUE(std::regex_search(layout_rels, m, std::regex("Target=\"\\.\\./slideMasters/([^\"]+)\"")));
+                masters = background_of(read_entry(out, "ppt/slideMasters/" + m.str(1)));
+            } else {
+                masters = background_of(read_entry(out, "ppt/slides/slide" + std::to_string(c.decks.size() + 1) + ".xml"));
+            }
+            EXPECT_NE(masters.find("<a:srcRect/>" + c.master_fill), std::string::npos) << masters;
+        }
     }
 }

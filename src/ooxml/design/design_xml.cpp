@@ -7,7 +7,6 @@
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/look/fitted_gradient.hpp"
 #include "ooxml/look/fitted_picture.hpp"
-#include "ooxml/package/package.hpp"
 #include "ooxml/look/scaling.hpp"
 
 namespace ooxml::design {
@@ -28,15 +27,7 @@ void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to, const Package& 
 void fit_background(xmlNode* bg, SlideSize from, SlideSize to, const Package& package, const PartName& source) {
     if (!bg) return;
     fit_background_gradient(bg, from, to);
-    fit_background_picture(bg, from, to, [&](const std::string& id) -> std::optional<PictureSize> {
-        try {
-            const Relationship* rel = package.rels(source).find(id);
-            if (!rel || rel->external) return std::nullopt;
-            return stated_picture_size(package, package.target_of(source, *rel));
-        } catch (const PackageError&) {
-            return std::nullopt;  // the picture as the source drew it, stretched
-        }
-    });
+    fit_background_picture(bg, from, to, pictures_of(package, source));
 }
 
 }  // namespace ooxml::design

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "ooxml/package/package.hpp"
+#include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml {
@@ -56,6 +58,18 @@ void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const Pic
     xmlSetProp(tile, xml::bad_cast("algn"), xml::bad_cast("ctr"));
     xmlReplaceNode(stretch, tile);
     xmlFreeNode(stretch);
+}
+
+PictureSizeOf pictures_of(const Package& package, const PartName& owner) {
+    return [&package, owner](const std::string& id) -> std::optional<PictureSize> {
+        try {
+            const Relationship* rel = package.rels(owner).find(id);
+            if (!rel || rel->external) return std::nullopt;
+            return stated_picture_size(package, package.target_of(owner, *rel));
+        } catch (const PackageError&) {
+            return std::nullopt;  // drawn as the source drew it, stretched
+        }
+    };
 }
 
 }  // namespace ooxml

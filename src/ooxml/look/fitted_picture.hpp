@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "ooxml/package/part_name.hpp"
 #include "ooxml/source/picture_size.hpp"
 #include "ooxml/source/source_presentation.hpp"
 
@@ -23,5 +24,9 @@ using PictureSizeOf = std::function<std::optional<PictureSize>(const std::string
 // other fills, equal aspects, a picture linked rather than embedded, and a picture whose size
 // `size_of` cannot tell (a tile is drawn at that size, so a guess would show it at another).
 void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const PictureSizeOf& size_of);
+
+// The sizes of the pictures part `owner` of `package` names by its relationships (nothing for a
+// relationship that is external, points nowhere or cannot be read).
+PictureSizeOf pictures_of(const Package& package, const PartName& owner);
 
 }  // namespace ooxml
