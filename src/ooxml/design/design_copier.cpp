@@ -203,14 +203,14 @@ std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, S
             xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(std::to_string(store.next_id++).c_str()));
     copied.id = store.next_id++;
     apply_to_design_shapes(plan.master_doc.get(), deck);
-    if (deck.size_from) fit_design_part(plan.master_doc.get(), *deck.size_from, deck.size_to);
+    if (deck.size_from) fit_design_part(plan.master_doc.get(), *deck.size_from, deck.size_to, pkg, plan.master);
     pending.push_back(carry(d, deck, pkg, plan.master, copied.master, CT_MASTER, plan.master_doc.get(), of_master));
 
     const std::map<std::string, PartName> of_layout{{plan.master.key(), copied.master}};
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) {
         xmlDoc* doc = plan.layout_docs[i].get();
         apply_to_design_shapes(doc, deck);
-        if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to);
+        if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to, pkg, plan.layouts[i]);
         pending.push_back(carry(d, deck, pkg, plan.layouts[i], copied.layouts[i], CT_LAYOUT, doc, of_layout));
     }
 
