@@ -1,7 +1,5 @@
 #include "ooxml/source/picture_size.hpp"
 
-#include <zip.h>
-
 #include <string>
 
 #include "ooxml/package/package.hpp"
@@ -93,19 +91,8 @@ std::optional<PictureSize> stated_picture_size(std::string_view head) {
 
 std::optional<PictureSize> stated_picture_size(const Package& package, const PartName& part) {
     const ZipReader::Entry* entry = package.zip().find(part);
-    if (!entry || entry->encrypted) return std::nullopt;
-    zip_file_t* file = zip_fopen_index(package.zip().handle(), entry->index, 0);
-    if (!file) return std::nullopt;
-    std::string head(kHeadBytes, '\0');
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const zip_int64_t n = zip_fread(file, head.data() + got, head.size() - got);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    zip_fclose(file);
-    head.resize(got);
-    return stated_picture_size(head);
+    if (!entry) return std::nullopt;
+    return stated_picture_size(package.zip().read_head(*entry, kHeadBytes));
 }
 
 }  // namespace ooxml
