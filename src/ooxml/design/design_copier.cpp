@@ -204,14 +204,14 @@ std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, S
             xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(std::to_string(store.next_id++).c_str()));
     copied.id = store.next_id++;
     apply_to_design_shapes(plan.master.doc.get(), deck);
-    if (deck.size_from) fit_design_part(plan.master.doc.get(), *deck.size_from, deck.size_to);
+    if (deck.size_from) fit_design_part(plan.master.doc.get(), *deck.size_from, deck.size_to, pkg, plan.master.name);
     pending.push_back(carry(d, deck, pkg, plan.master.name, copied.master, CT_MASTER, plan.master.doc.get(), of_master));
 
     const std::map<std::string, PartName> of_layout{{plan.master.name.key(), copied.master}};
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) {
         xmlDoc* doc = plan.layouts[i].doc.get();
         apply_to_design_shapes(doc, deck);
-        if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to);
+        if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to, pkg, plan.layouts[i].name);
         pending.push_back(carry(d, deck, pkg, plan.layouts[i].name, copied.layouts[i], CT_LAYOUT, doc, of_layout));
     }
 

@@ -138,8 +138,12 @@ std::string store_table_style(DesignOutput& d, DesignStore& store, const xmlNode
 // The element serialised without the whitespace that indents it, for comparing.
 std::string canonical(const xmlNode* node);
 
-// Layouts and masters of a deck of another slide size are fitted to the merged document's size.
-void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to);
+// Layouts and masters of a deck of another slide size are fitted to the merged document's size;
+// `source` is the part's name in `package`, where its background picture is found.
+void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to, const Package& package, const PartName& source);
+
+// A copied background of part `source` of `package` fitted from `from` to `to`: gradient and picture.
+void fit_background(xmlNode* bg, SlideSize from, SlideSize to, const Package& package, const PartName& source);
 
 // Leaves out the template's master with its layouts and theme when no slide relates to them; the
 // presentation's theme is then the first copied master's.

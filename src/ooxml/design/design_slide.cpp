@@ -1,7 +1,6 @@
 // A slide that keeps its source's design: it relates to the copy of its own layout, and takes its
 // own background and colour mapping as they are (theme colours stay theme colours).
 #include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/fitted_gradient.hpp"
 #include "ooxml/design/design_internal.hpp"
 
 namespace ooxml {
@@ -80,7 +79,7 @@ void keep_design_on(DesignOutput& d, Slide& slide, const SourceSlide& source, De
         xmlNode* c_sld = xml::first_p(to_root, "cSld");
         if (xmlNode* copy = copy_element(bg, c_sld, xml::first_p(c_sld, "bg"), xml::first_p(c_sld, "spTree"))) {
             t.copied.push_back(copy);
-            if (deck.size_from) fit_background_gradient(copy, *deck.size_from, deck.size_to);
+            if (deck.size_from) fit_background(copy, *deck.size_from, deck.size_to, *s.presentation->impl().package, s.part);
         }
     }
     if (xmlNode* map = xml::first_p(from_root, "clrMapOvr"))
