@@ -6,7 +6,7 @@
 # --keep-source (or KEEP_SOURCE=1) measures the merge keeping each slide's source formatting
 # (layouts, masters and themes carried, each distinct design stored once) against the same targets.
 #
-# CASEs: small small-real typical heavy heavy-quarter scale500 scale5000 (default: all). Builds the Release
+# CASEs: small small-real small-generated typical heavy heavy-quarter scale500 scale5000 (default: all). Builds the Release
 # binary and the workload generator in build/bench-h, writes the workloads under bench/out/ when
 # missing, then for each case measures `merger merge` (median of N runs: wall time and peak
 # resident memory by /usr/bin/time) and the baselines on the same inputs: cat of all decks into
@@ -16,6 +16,10 @@
 # KEEP_SOURCE=1 merges with "keepSourceFormatting": true in every configuration (slides keep their
 # own layouts, masters and themes). MERGER_BIN=PATH measures another build of the program (say, the
 # tree before a change) against the same workloads and baselines.
+#
+# The small decks are also merged by pptx-automizer (npm), timed as a peer, when it is installed under
+# PEER_MODULES (default bench/out/peer/node_modules: `npm install --prefix bench/out/peer pptx-automizer`);
+# skipped otherwise.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,13 +36,14 @@ while [ $# -gt 0 ]; do
         --regenerate) REGENERATE=1; shift ;;
         --validate-inputs) VALIDATE=1; shift ;;
         --keep-source) KEEP_FLAG=1; shift ;;
-        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
         *) CASES+=("$1"); shift ;;
     esac
 done
-[ ${#CASES[@]} -gt 0 ] || CASES=(small small-real typical heavy heavy-quarter scale500 scale5000)
+[ ${#CASES[@]} -gt 0 ] || CASES=(small small-real small-generated typical heavy heavy-quarter scale500 scale5000)
 CHECKER=${PPTX_CHECK:-$ROOT/../shared/tools/pptx_check.py}
 INSPECT="python3 $ROOT/bench/inspect.py"
+PEER_MODULES=${PEER_MODULES:-$WORK/peer/node_modules}
 
 # --- tools -----------------------------------------------------------------------------------
 missing=()
@@ -126,7 +131,7 @@ RESULTS=$WORK/results.md
     echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 } > "$RESULTS.table"
 : > "$RESULTS.checks"
-declare -A TIME PEAK SLIDES CAT ZIP0 ZIP6
+declare -A TIME PEAK SLIDES CAT ZIP0 ZIP6 PEER PEER_PEAK
 
 for c in "${CASES[@]}"; do
     w=$(workload_of "$c")
@@ -155,7 +160,7 @@ for c in "${CASES[@]}"; do
     echo "$c: media entries in output $written, distinct media in inputs $distinct, duplicates $dups: $verdict" >> "$RESULTS.checks"
 
     case "$c" in
-        small|small-real|typical|scale500)
+        small|small-real|small-generated|typical|scale500)
             errors=$(python3 "$CHECKER" "$OUT/merged.pptx" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["errors"]))' || true)
             if [ "$errors" = 0 ]; then verdict=met; else verdict=MISSED; fi
             echo "$c: pptx_check errors in output: $errors: $verdict" >> "$RESULTS.checks" ;;
@@ -180,6 +185,17 @@ for c in "${CASES[@]}"; do
     rm -f "$OUT/repack.zip"
     CAT[$c]=$tc; ZIP0[$c]=$t0; ZIP6[$c]=$t6
 
+    # The peer, on the small decks, when installed.
+    case "$c" in
+        small|small-real|small-generated)
+            if [ -d "$PEER_MODULES/pptx-automizer" ] && command -v node >/dev/null; then
+                res=$(timed peer node "$ROOT/bench/peer_automizer.js" "$PEER_MODULES" "$config" "$OUT/peer.pptx"); read -r tp mp <<< "$res"
+                PEER[$c]=$tp; PEER_PEAK[$c]=$mp
+                echo "$c: pptx-automizer $tp s, peak $(awk -v k="$mp" 'BEGIN { printf "%.1f", k / 1024 }') MB (no dividers); the merge is $(ratio "$tp" "$t")x faster" >> "$RESULTS.checks"
+                rm -f "$OUT/peer.pptx"
+            fi ;;
+    esac
+
     echo "| $c | $slides | $(mb "$in_bytes") | $(mb "$out_bytes") | $t | $(awk -v k="$m" 'BEGIN { printf "%.1f", k / 1024 }') | $tc | $t0 | $t6 | $(ratio "$t" "$tc") | $(ratio "$t" "$t0") | $(ratio "$t" "$t6") |" >> "$RESULTS.table"
 done
 
@@ -199,13 +215,18 @@ if has heavy && has heavy-quarter; then
         "${PEAK[heavy]} - ${PEAK[heavy-quarter]} <= 8192"
 fi
 has typical && target "typical: ${TIME[typical]} s <= 2 x zip -0 (${ZIP0[typical]} s)" "${TIME[typical]} <= 2 * ${ZIP0[typical]}"
-for c in small small-real; do
+for c in small small-real small-generated; do
     has $c && target "$c: ${TIME[$c]} s <= 2 x zip -6 (${ZIP6[$c]} s)" "${TIME[$c]} <= 2 * ${ZIP6[$c]}"
 done
+if has small-generated && [ -n "${PEER[small-generated]:-}" ]; then
+    target "small-generated: ${TIME[small-generated]} s at least 10x faster than pptx-automizer (${PEER[small-generated]} s)" \
+        "10 * ${TIME[small-generated]} <= ${PEER[small-generated]}"
+fi
 if has scale500 && has scale5000; then
     per500=$(awk -v t="${TIME[scale500]}" -v n="${SLIDES[scale500]}" 'BEGIN { printf "%.3f", 1000 * t / n }')
     per5000=$(awk -v t="${TIME[scale5000]}" -v n="${SLIDES[scale5000]}" 'BEGIN { printf "%.3f", 1000 * t / n }')
     target "scale: $per5000 ms/slide at ${SLIDES[scale5000]} slides <= 1.1 x $per500 ms/slide at ${SLIDES[scale500]}" "$per5000 <= 1.1 * $per500"
+    target "scale: peak memory $(awk -v k="${PEAK[scale5000]}" 'BEGIN { printf "%.1f", k / 1024 }') MB at ${SLIDES[scale5000]} slides <= 32 MB" "${PEAK[scale5000]} <= 32768"
     target "scale: peak memory $(awk -v k="${PEAK[scale5000]}" 'BEGIN { printf "%.1f", k / 1024 }') MB at ${SLIDES[scale5000]} slides <= 1.2 x $(awk -v k="${PEAK[scale500]}" 'BEGIN { printf "%.1f", k / 1024 }') MB at ${SLIDES[scale500]}" \
         "${PEAK[scale5000]} <= 1.2 * ${PEAK[scale500]}"
 fi

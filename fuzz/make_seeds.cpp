@@ -127,6 +127,40 @@ int main(int argc, char** argv) {
     pictures.extra_entries = {{"ppt/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8) + "0123456789", true}};
     write("picture-link-background", stored(testsupport::minimal_deck_entries(pictures)));
 
+    // A 16:9 deck whose slide and master show stretched pictures that state their resolution: fitted
+    // into the valid 4:3 deck's size, their headers are read to size a tile.
+    auto be32 = [](unsigned v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(640) + be32(360) +
+                            std::string("\x08\x02\x00\x00\x00", 5) + be32(0) + be32(9) + "pHYs" + be32(2835) +
+                            be32(2835) + std::string(1, '\x01') + be32(0) + be32(0) + "IEND" + be32(0);
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x02\x01\x00\x60\x00\x60\x00\x00"
+                                         "\xFF\xC0\x00\x0B\x08\x01\x68\x02\x80\x01\x01\x11\x00\xFF\xD9", 35);
+    auto stretched = [](const std::string& id) {
+        return "<p:bg><p:bgPr><a:blipFill><a:blip r:embed=\"" + id +
+               "\"/><a:srcRect/><a:stretch><a:fillRect/></a:stretch></a:blipFill><a:effectLst/></p:bgPr></p:bg>";
+    };
+    DeckSpec fitted;
+    fitted.width = 12192000;
+    fitted.slides = 2;
+    fitted.slide1_background = stretched("rId5");
+    fitted.slide1_extra_rels = rel("rId5", "image", "../media/image1.png");
+    fitted.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                                 "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>";
+    fitted.extra_entries = {{"ppt/media/image1.png", png, true}, {"ppt/media/image2.jpeg", jpeg, true}};
+    auto fitted_entries = stored(testsupport::minimal_deck_entries(fitted));
+    for (auto& e : fitted_entries) {
+        if (e.name == "ppt/slideMasters/slideMaster1.xml") {
+            const auto from = e.data.find("<p:bg>");
+            e.data.replace(from, e.data.find("</p:bg>") + 7 - from, stretched("rId9"));
+        } else if (e.name == "ppt/slideMasters/_rels/slideMaster1.xml.rels") {
+            e.data.insert(e.data.find("</Relationships>"), rel("rId9", "image", "../media/image2.jpeg"));
+        }
+    }
+    write("fitted-picture-backgrounds", fitted_entries);
+
     DeckSpec shapes;
     shapes.shapes = {kShapes};
     shapes.slide1_background = "<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"accent2\"><a:lumMod val=\"75000\"/>"

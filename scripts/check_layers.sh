@@ -2,9 +2,9 @@
 # Checks that the package layer (src/ooxml) is built in floors that run one way: a file includes
 # headers of its own room or of rooms on lower floors, never of a room above or beside it; no two
 # files include each other in a loop; nothing of the layers above (core, merger) or beside
-# (automation) is included; no source file is longer than 500 lines; slides/ does not name
-# Document::Impl (it reaches the document through copy/output.hpp's Output). docs/package-layer.md says what
-# each floor holds. Prints every offending include and exits 1 when there is one.
+# (automation) is included; no source file is longer than 500 lines; the copiers (slides/, design/)
+# do not name Document::Impl (they reach the document through copy/output.hpp's Output and
+# DesignOutput). docs/package-layer.md says what each floor holds. Prints every offending include and exits 1 when there is one.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -56,10 +56,13 @@ while IFS= read -r file; do
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find ooxml -type f \( -name '*.hpp' -o -name '*.cpp' \) | LC_ALL=C sort)
 
-# The copiers of slides reach the document through its Output interface (copy/output.hpp) only.
-while IFS= read -r hit; do
-  fail "$hit: slides/ reaches the document through Output, not Document::Impl"
-done < <(grep -n 'Document::Impl' ooxml/slides/* | cut -d: -f1,2)
+# The copiers reach the document through its interfaces in copy/output.hpp only: slides/ through
+# Output, design/ through DesignOutput.
+for room in slides design; do
+  while IFS= read -r hit; do
+    fail "$hit: $room/ reaches the document through copy/output.hpp's interfaces, not Document::Impl"
+  done < <(grep -n 'Document::Impl' "ooxml/$room"/* | cut -d: -f1,2)
+done
 
 # Include loops between files (tsort names the files of each loop on standard error).
 if ! tsort "$edges" >/dev/null 2>"$edges.loops"; then

@@ -1,6 +1,6 @@
 // What a kept slide shows beyond its own shapes: text that falls back to its deck's text defaults (or
-// to the application's, for a deck that states none), and previews of embedded objects drawn from
-// the slide's legacy drawing.
+// to the application's, for a deck that states none), previews of embedded objects drawn from the
+// slide's legacy drawing, and picture backgrounds of a slide fitted into another aspect (both modes).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -147,5 +147,112 @@ TEST(KeepFidelity, ObjectPreviewsInTheLegacyDrawingGoWithTheSlide) {
         const std::string drawing_rels = read_entry(out, "ppt/drawings/_rels/" + m.str(1) + ".rels");
         ASSERT_TRUE(std::regex_search(drawing_rels, m, std::regex("Target=\"\\.\\./media/([^\"]+)\""))) << drawing_rels;
         EXPECT_NE(read_entry(out, "ppt/media/" + m.str(1)).find("colour preview"), std::string::npos);
+    }
+}
+
+namespace {
+
+// The first bytes of a PNG file of `width` x `height` pixels at `per_metre` pixels per metre (no
+// resolution chunk when 0); what follows is not a picture, which the merge never looks at.
+std::string png_head(std::uint32_t width, std::uint32_t height, std::uint32_t per_metre) {
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) +
+                      std::string("\x08\x02\x00\x00\x00", 5) + be32(0);
+    if (per_metre) png += be32(9) + "pHYs" + be32(per_metre) + be32(per_metre) + std::string(1, '\x01') + be32(0);
+    return png + be32(4) + "IDAT" + "data" + be32(0);
+}
+
+std::string picture_background(const std::string& id) {
+    return "<p:bg><p:bgPr><a:blipFill dpi=\"0\" rotWithShape=\"1\"><a:blip r:embed=\"" + id +
+           "\"/><a:srcRect/><a:stretch><a:fillRect/></a:stretch></a:blipFill><a:effectLst/></p:bgPr></p:bg>";
+}
+
+std::string background_of(const std::string& xml) {
+    const auto from = xml.find("<p:bg>");
+    return from == std::string::npos ? "no background" : xml.substr(from, xml.find("</p:bg>", from) + 7 - from);
+}
+
+}  // namespace
+
+// A 4:3 slide after a 16:9 deck of the same width is fitted into a box of three quarters of the page
+// height, centred. Its picture background, stretched over the wider page, would be drawn a third
+// wider inside that box; drawn as one tile of the box's size centred on the page, the box shows it as
+// its own page did. In both modes: the slide's own background, and its master's (kept with the
+// master, or shown on the slide without a background of its own); a picture that states no
+// resolution is left stretched (the size of a tile would be a guess), and so is every background of
+// a deck merged at its own size.
+TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnPage) {
+    TempDir dir;
+    testsupport::DeckSpec wide;
+    wide.height = 5143500;
+    testsupport::write_minimal_deck(dir / "wide.pptx", wide);
+
+    // 508 x 381 pixels at 2000 per metre: 0.254 x 0.1905 m, the 4:3 page of 9144000 x 6858000 EMU.
+    // Slide 1 has a picture background of its own, slide 2 shows its master's.
+    testsupport::DeckSpec spec = coretest::slides(2);
+    spec.slide1_background = picture_background("rId8");
+    spec.slide1_extra_rels = testsupport::relationship("rId8", testsupport::relationship_type("image"), "../media/page.png") +
+                             testsupport::relationship("rId9", testsupport::relationship_type("image"), "../media/plain.png");
+    spec.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+    spec.extra_entries = {{"ppt/media/page.png", png_head(508, 381, 2000)},
+                          {"ppt/media/plain.png", png_head(508, 381, 0)},
+                          {"ppt/media/master.png", png_head(1016, 762, 2000)}};
+    auto entries = testsupport::minimal_deck_entries(spec);
+    std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
+    master = std::regex_replace(master, std::regex("<p:bg>.*?</p:bg>"), picture_background("rId7"));
+    std::string& master_rels = entry(entries, "ppt/slideMasters/_rels/slideMaster1.xml.rels").data;
+    master_rels.insert(master_rels.find("</Relationships>"),
+                       testsupport::relationship("rId7", testsupport::relationship_type("image"), "../media/master.png"));
+    testsupport::write_zip(dir / "a.pptx", entries);
+    // The same deck whose slide 1 shows the picture without a resolution.
+    std::vector<ZipEntry> plain = entries;
+    std::string& slide = entry(plain, "ppt/slides/slide1.xml").data;
+    slide.replace(slide.find("r:embed=\"rId8\""), 14, "r:embed=\"rId9\"");
+    testsupport::write_zip(dir / "plain.pptx", plain);
+
+    const std::string stretched = "<a:stretch><a:fillRect/></a:stretch>";
+    const std::string box = "<a:tile tx=\"0\" ty=\"0\" sx=\"75000\" sy=\"75000\" flip=\"none\" algn=\"ctr\"/>";
+    // Twice as many pixels at the same resolution: a picture twice the page's size.
+    const std::string twice = "<a:tile tx=\"0\" ty=\"0\" sx=\"37500\" sy=\"37500\" flip=\"none\" algn=\"ctr\"/>";
+    struct Case {
+        const char* what;
+        std::vector<std::string> decks;
+        std::string own_fill, master_fill;  // what follows a:srcRect in slide 1's and the master's fills
+    };
+    const Case cases[] = {
+        {"after the wide deck", {"wide.pptx", "a.pptx"}, box, twice},
+        {"a picture without a resolution", {"wide.pptx", "plain.pptx"}, stretched, twice},
+        {"at its own size", {"a.pptx"}, stretched, stretched},
+    };
+    for (const bool keep : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (keep ? ", keep-source" : ", default"));
+            core::Merger merger;
+            merger.keep_source_formatting = keep;
+            for (const std::string& deck : c.decks)
+                merger.items.emplace_back(core::PresentationItem(dir / deck, 2, static_cast<int>(merger.items.size())));
+            const fs::path out = dir / "out.pptx";
+            merger.merge(out);
+            expect_sound(out);
+            const std::string first = "slide" + std::to_string(c.decks.size()) + ".xml";
+            const std::string own = background_of(read_entry(out, "ppt/slides/" + first));
+            EXPECT_NE(own.find("<a:srcRect/>" + c.own_fill), std::string::npos) << own;
+            std::string masters;
+            if (keep) {
+                // The kept slide's master: the one its layout names, past the wide deck's design.
+                std::smatch m;
+                const std::string slide_rels = read_entry(out, "ppt/slides/_rels/" + first + ".rels");
+                ASSERT_TRUE(std::regex_search(slide_rels, m, std::regex("Target=\"\\.\\./slideLayouts/([^\"]+)\"")));
+                const std::string layout_rels = read_entry(out, "ppt/slideLayouts/_rels/" + m.str(1) + ".rels");
+                ASSERT_TRUE(std::regex_search(layout_rels, m, std::regex("Target=\"\\.\\./slideMasters/([^\"]+)\"")));
+                masters = background_of(read_entry(out, "ppt/slideMasters/" + m.str(1)));
+            } else {
+                masters = background_of(read_entry(out, "ppt/slides/slide" + std::to_string(c.decks.size() + 1) + ".xml"));
+            }
+            EXPECT_NE(masters.find("<a:srcRect/>" + c.master_fill), std::string::npos) << masters;
+        }
     }
 }

@@ -228,6 +228,36 @@ TEST(OwnLook, APlaceholdersOwnShapeStyleRanksAboveItsLayoutAndMaster) {
     EXPECT_EQ(slide.value("string(" + title + "/p:txBody/a:lstStyle/a:lvl1pPr/a:defRPr/a:solidFill/a:srgbClr/@val)"), "FFFFFF");
 }
 
+// Decks saved by LibreOffice have masters without text styles and placeholders without list styles:
+// their titles and bodies were drawn with the application's defaults, not with the title and body
+// styles of the merged document's master (title lines at 90 %, bodies with bullets).
+TEST(OwnLook, PlaceholdersOfAMasterWithoutTextStylesTakeTheApplicationsDefaults) {
+    for (const char* type : {"title", "body"}) {
+        SCOPED_TRACE(type);
+        TempDir dir;
+        auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
+        const std::string ph = std::string("<p:ph type=\"") + type + "\"/>";
+        std::string& slide_xml = entry(entries, "ppt/slides/slide1.xml").data;
+        slide_xml.replace(slide_xml.find("<p:sp>"), std::string::npos,
+                          placeholder(ph, "<p:spPr/>", "<a:bodyPr/>", "<a:p><a:r><a:t>Text</a:t></a:r></a:p>") +
+                              "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+        // The master's placeholder has a sample paragraph and no list style.
+        replace(entry(entries, kMaster).data, "</p:spTree>",
+                "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Sample\"/><p:cNvSpPr/><p:nvPr>" + ph +
+                    "</p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/></a:xfrm>"
+                    "</p:spPr><p:txBody><a:bodyPr/><a:p><a:r><a:t>Sample</a:t></a:r></a:p></p:txBody></p:sp></p:spTree>");
+        ASSERT_EQ(entry(entries, kMaster).data.find("txStyles"), std::string::npos);
+
+        const auto out = merge_alone(dir, entries);
+        expect_sound(out);
+        XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+        const std::string level = "//p:sp[.//p:ph]/p:txBody/a:lstStyle/a:lvl1pPr/";
+        EXPECT_EQ(slide.value("string(" + level + "a:lnSpc/a:spcPct/@val)"), "100000");
+        EXPECT_EQ(slide.value("count(" + level + "a:buNone)"), "1");
+        EXPECT_EQ(slide.value("string(" + level + "@marL)"), "0");
+    }
+}
+
 TEST(OwnLook, ADeckWithoutTextDefaultsGivesItsTextBoxesTheApplicationsInItsOwnTheme) {
     TempDir dir;
     auto entries = testsupport::minimal_deck_entries(coretest::slides(1));

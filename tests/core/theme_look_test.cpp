@@ -1,6 +1,6 @@
 // The default mode puts slides on the template's theme; what a slide took from its own theme (the
 // style matrix behind p:style, theme fonts, a chart's automatic colours) is written out so that it
-// keeps its look. A fitted slide's chart text follows the fit, in both modes.
+// keeps its look. A fitted slide's chart text and SmartArt drawing follow the fit, in both modes.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -256,6 +256,104 @@ TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
         const std::string chart = chart_in_output(dir / "out.pptx");
         EXPECT_NE(chart.find("<a:defRPr sz=\"750\""), std::string::npos) << chart;   // the chart's 10 points
         EXPECT_NE(chart.find("<a:defRPr sz=\"1350\""), std::string::npos) << chart;  // its title's 18
+    }
+}
+
+// A deck of the given size whose one slide shows a SmartArt diagram with its cached drawing: one
+// shape at (914400, 457200), 2743200 x 1371600 inside the frame, its text at 24 points.
+std::vector<ZipEntry> smartart_deck(long long width, long long height) {
+    const std::string dgm = "http://schemas.openxmlformats.org/drawingml/2006/diagram";
+    const std::string type = "application/vnd.openxmlformats-officedocument.drawingml.";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    testsupport::DeckSpec spec = coretest::slides(1);
+    spec.width = width;
+    spec.height = height;
+    spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Diagram\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                   "</p:nvGraphicFramePr><p:xfrm><a:off x=\"457200\" y=\"457200\"/><a:ext cx=\"4572000\" cy=\"2286000\"/>"
+                   "</p:xfrm><a:graphic><a:graphicData uri=\"" + dgm + "\"><dgm:relIds xmlns:dgm=\"" + dgm +
+                   "\" r:dm=\"rId7\" r:lo=\"rId8\" r:qs=\"rId9\" r:cs=\"rId10\"/></a:graphicData></a:graphic></p:graphicFrame>"};
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const std::string ns = " xmlns:dgm=\"" + dgm + "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+    spec.extra_entries = {
+        {"ppt/diagrams/data1.xml", head + "<dgm:dataModel" + ns + "><dgm:ptLst><dgm:pt modelId=\"1\" type=\"doc\"/>"
+                                   "<dgm:pt modelId=\"2\"><dgm:t><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\" "
+                                   "sz=\"2400\"/><a:t>Step</a:t></a:r></a:p></dgm:t></dgm:pt></dgm:ptLst><dgm:cxnLst/>"
+                                   "<dgm:bg/><dgm:whole/></dgm:dataModel>"},
+        {"ppt/diagrams/layout1.xml", head + "<dgm:layoutDef" + ns + "><dgm:layoutNode/></dgm:layoutDef>"},
+        {"ppt/diagrams/quickStyle1.xml", head + "<dgm:styleDef" + ns + "><dgm:scene3d><a:camera prst=\"orthographicFront\"/>"
+                                         "<a:lightRig rig=\"threePt\" dir=\"t\"/></dgm:scene3d></dgm:styleDef>"},
+        {"ppt/diagrams/colors1.xml", head + "<dgm:colorsDef" + ns + "/>"},
+        {"ppt/diagrams/drawing1.xml",
+         head + "<dsp:drawing xmlns:dsp=\"http://schemas.microsoft.com/office/drawing/2008/diagram\"" + ns +
+             "><dsp:spTree><dsp:nvGrpSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvGrpSpPr/></dsp:nvGrpSpPr><dsp:grpSpPr/>"
+             "<dsp:sp modelId=\"{1}\"><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvSpPr/></dsp:nvSpPr><dsp:spPr>"
+             "<a:xfrm><a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"2743200\" cy=\"1371600\"/></a:xfrm><a:prstGeom "
+             "prst=\"rect\"><a:avLst/></a:prstGeom><a:ln w=\"12700\"/></dsp:spPr><dsp:txBody><a:bodyPr lIns=\"91440\"/>"
+             "<a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t>Step</a:t></a:r></a:p></dsp:txBody>"
+             "<dsp:txXfrm><a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"2743200\" cy=\"1371600\"/></dsp:txXfrm></dsp:sp>"
+             "</dsp:spTree></dsp:drawing>"}};
+    spec.extra_content_types = "<Override PartName=\"/ppt/diagrams/data1.xml\" ContentType=\"" + type + "diagramData+xml\"/>"
+                               "<Override PartName=\"/ppt/diagrams/layout1.xml\" ContentType=\"" + type + "diagramLayout+xml\"/>"
+                               "<Override PartName=\"/ppt/diagrams/quickStyle1.xml\" ContentType=\"" + type + "diagramStyle+xml\"/>"
+                               "<Override PartName=\"/ppt/diagrams/colors1.xml\" ContentType=\"" + type + "diagramColors+xml\"/>"
+                               "<Override PartName=\"/ppt/diagrams/drawing1.xml\" "
+                               "ContentType=\"application/vnd.ms-office.drawingml.diagramDrawing+xml\"/>";
+    spec.slide1_extra_rels =
+        "<Relationship Id=\"rId7\" Type=\"" + rel + "diagramData\" Target=\"../diagrams/data1.xml\"/>"
+        "<Relationship Id=\"rId8\" Type=\"" + rel + "diagramLayout\" Target=\"../diagrams/layout1.xml\"/>"
+        "<Relationship Id=\"rId9\" Type=\"" + rel + "diagramQuickStyle\" Target=\"../diagrams/quickStyle1.xml\"/>"
+        "<Relationship Id=\"rId10\" Type=\"" + rel + "diagramColors\" Target=\"../diagrams/colors1.xml\"/>"
+        "<Relationship Id=\"rId11\" Type=\"http://schemas.microsoft.com/office/2007/relationships/diagramDrawing\" "
+        "Target=\"../diagrams/drawing1.xml\"/>";
+    return testsupport::minimal_deck_entries(spec);
+}
+
+// The output part whose content type ends with `suffix`.
+std::string part_in_output(const fs::path& out, const std::string& suffix) {
+    const std::string types = read_entry(out, "[Content_Types].xml");
+    std::smatch m;
+    if (!std::regex_search(types, m, std::regex("PartName=\"/([^\"]+)\" ContentType=\"[^\"]*" + suffix + "\""))) return {};
+    return read_entry(out, m[1]);
+}
+
+// Viewers draw SmartArt from its cached drawing, whose boxes are relative to the diagram's frame: on a
+// 4:3 slide fitted into a 16:9 merge of the same width (three quarters) its shapes, lines, insets and
+// text shrink with the frame and are not moved by the slide's offset, in both modes. Drawn unscaled,
+// the diagram ran off its frame and off the slide.
+TEST(ThemeLook, SmartArtOfAFittedSlideFollowsTheFit) {
+    TempDir dir;
+    testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(
+                                                  [] {
+                                                      testsupport::DeckSpec spec = coretest::slides(1);
+                                                      spec.height = 5143500;
+                                                      return spec;
+                                                  }()));
+    testsupport::write_zip(dir / "a.pptx", smartart_deck(9144000, 6858000));
+    for (const bool keep_source : {false, true}) {
+        SCOPED_TRACE(keep_source ? "keep-source" : "default");
+        core::Merger merger;
+        merger.keep_source_formatting = keep_source;
+        merger.items.push_back(core::PresentationItem::from_path(dir / "wide.pptx", 0));
+        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 1));
+        merger.merge(dir / "out.pptx");
+        coretest::expect_sound(dir / "out.pptx");
+        const std::string drawing = part_in_output(dir / "out.pptx", "diagramDrawing\\+xml");
+        ASSERT_FALSE(drawing.empty());
+        const std::string box = "<a:off x=\"685800\" y=\"342900\"/><a:ext cx=\"2057400\" cy=\"1028700\"/>";
+        EXPECT_NE(drawing.find("<a:xfrm>" + box + "</a:xfrm>"), std::string::npos) << drawing;
+        EXPECT_NE(drawing.find("<dsp:txXfrm>" + box + "</dsp:txXfrm>"), std::string::npos) << drawing;
+        EXPECT_NE(drawing.find("sz=\"1800\""), std::string::npos) << drawing;
+        EXPECT_NE(drawing.find("<a:ln w=\"9525\""), std::string::npos) << drawing;
+        EXPECT_NE(drawing.find("lIns=\"68580\""), std::string::npos) << drawing;
+        // The data the diagram would be laid out again from says the same size.
+        EXPECT_NE(part_in_output(dir / "out.pptx", "diagramData\\+xml").find("sz=\"1800\""), std::string::npos);
+        // A deck of the merge's own size keeps its drawing as it was.
+        core::Merger alone;
+        alone.keep_source_formatting = keep_source;
+        alone.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+        alone.merge(dir / "alone.pptx");
+        EXPECT_NE(part_in_output(dir / "alone.pptx", "diagramDrawing\\+xml").find("<a:off x=\"914400\" y=\"457200\"/>"),
+                  std::string::npos);
     }
 }
 

@@ -29,4 +29,18 @@ std::optional<std::string> libreoffice_unavailable();
 // (then it is killed); `why` receives the reason.
 std::optional<int> libreoffice_page_count(const std::filesystem::path& file, std::string* why = nullptr);
 
+// A word of that PDF where LibreOffice put it: page (from 1) and its box's left and top edges, in points
+// from the page's top left corner.
+struct PlacedWord {
+    std::string text;
+    int page = 0;
+    double left = 0;
+    double top = 0;
+};
+
+// Every word of the PDF LibreOffice makes of `file`, in the order pdftotext reads them (needs pdftotext
+// from poppler-utils). nullopt as libreoffice_page_count, or without pdftotext; `why` receives the reason.
+std::optional<std::vector<PlacedWord>> libreoffice_words(const std::filesystem::path& file,
+                                                         std::string* why = nullptr);
+
 }  // namespace testsupport

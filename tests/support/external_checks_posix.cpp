@@ -240,8 +240,12 @@ std::optional<std::string> libreoffice_unavailable() {
     return "no soffice or libreoffice on PATH (scripts/install_test_tools.sh installs it)";
 }
 
-std::optional<int> libreoffice_page_count(const fs::path& file, std::string* why) {
-    auto say = [&](std::string reason) -> std::optional<int> {
+namespace {
+
+// The PDF that LibreOffice makes of `file` headless, in `scratch` (with a fresh profile there, so parallel
+// tests do not fight over its lock), or nullopt with the reason in `why`.
+std::optional<fs::path> libreoffice_pdf(const fs::path& file, const TempDir& scratch, std::string* why) {
+    auto say = [&](std::string reason) -> std::optional<fs::path> {
         if (why) *why = std::move(reason);
         return std::nullopt;
     };
@@ -249,7 +253,6 @@ std::optional<int> libreoffice_page_count(const fs::path& file, std::string* why
     auto soffice = find_soffice();
     if (!soffice) return say("no soffice or libreoffice on PATH");
 
-    TempDir scratch;
     const fs::path outdir = scratch / "pdf";
     fs::create_directories(outdir);
     Outcome outcome =
@@ -265,8 +268,56 @@ std::optional<int> libreoffice_page_count(const fs::path& file, std::string* why
     if (!fs::is_regular_file(pdf))
         return say("LibreOffice made no PDF of " + file.string() + " (exit " + std::to_string(outcome.exit_code) +
                    "): " + tail(outcome.out + outcome.err));
-    if (auto pages = pdfinfo_pages(pdf)) return pages;
-    return count_page_objects(read_file(pdf));
+    return pdf;
+}
+
+double attribute_number(const std::string& element, const std::string& name) {
+    const auto at = element.find(" " + name + "=\"");
+    return at == std::string::npos ? 0.0 : std::atof(element.c_str() + at + name.size() + 3);
+}
+
+}  // namespace
+
+std::optional<int> libreoffice_page_count(const fs::path& file, std::string* why) {
+    TempDir scratch;
+    auto pdf = libreoffice_pdf(file, scratch, why);
+    if (!pdf) return std::nullopt;
+    if (auto pages = pdfinfo_pages(*pdf)) return pages;
+    return count_page_objects(read_file(*pdf));
+}
+
+std::optional<std::vector<PlacedWord>> libreoffice_words(const fs::path& file, std::string* why) {
+    auto pdftotext = find_on_path("pdftotext");
+    if (!pdftotext) {
+        if (why) *why = "no pdftotext on PATH (poppler-utils; scripts/install_test_tools.sh installs it)";
+        return std::nullopt;
+    }
+    TempDir scratch;
+    auto pdf = libreoffice_pdf(file, scratch, why);
+    if (!pdf) return std::nullopt;
+    Outcome outcome = run({pdftotext->string(), "-bbox", pdf->string(), "-"}, std::chrono::seconds(60));
+    if (outcome.exit_code != 0) {
+        if (why) *why = "pdftotext failed on " + pdf->string() + ": " + tail(outcome.err);
+        return std::nullopt;
+    }
+    // pdftotext -bbox writes one <page> per page and a <word xMin=.. yMin=.. xMax=.. yMax=..>text</word>
+    // per word, in points from the page's top left corner.
+    std::vector<PlacedWord> words;
+    int page = 0;
+    const std::string& out = outcome.out;
+    for (size_t at = out.find('<'); at != std::string::npos; at = out.find('<', at + 1)) {
+        if (out.compare(at, 6, "<page ") == 0) {
+            ++page;
+        } else if (out.compare(at, 6, "<word ") == 0) {
+            const size_t open_end = out.find('>', at);
+            const size_t close = out.find("</word>", open_end);
+            if (open_end == std::string::npos || close == std::string::npos) break;
+            const std::string element = out.substr(at, open_end - at);
+            words.push_back({out.substr(open_end + 1, close - open_end - 1), page, attribute_number(element, "xMin"),
+                             attribute_number(element, "yMin")});
+        }
+    }
+    return words;
 }
 
 }  // namespace testsupport

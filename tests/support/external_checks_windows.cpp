@@ -21,4 +21,9 @@ std::optional<int> libreoffice_page_count(const std::filesystem::path&, std::str
     return std::nullopt;
 }
 
+std::optional<std::vector<PlacedWord>> libreoffice_words(const std::filesystem::path&, std::string* why) {
+    if (why) *why = kNotHere;
+    return std::nullopt;
+}
+
 }  // namespace testsupport

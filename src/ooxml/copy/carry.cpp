@@ -122,7 +122,7 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
             if (!stated) chart.reset();  // XML this reader cannot take is copied as it is
         }
     }
-    if (chart) zip().add(name.entry(), xml::serialize(chart.get()));
+    if (chart) zip().add(name.entry(), chart.get());
     const ZipWriter::Stored where = chart ? ZipWriter::Stored{} : zip().add_raw(name.entry(), pkg.zip(), *entry);
     content_types.add(name, ct);
     if (binary) {

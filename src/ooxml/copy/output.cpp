@@ -1,5 +1,5 @@
 // The services of the output that the copiers use: part names, the package being written, the
-// copying state of each source deck, the template's theme.
+// copying state of each source deck, the template's theme and parts.
 #include "ooxml/copy/output.hpp"
 
 #include <algorithm>
@@ -74,6 +74,23 @@ const PartName* Document::Impl::stored_picture(const std::string& path) const {
 
 void Document::Impl::remember_picture(const std::string& path, const PartName& part) {
     pictures_by_path.emplace(path, part);
+}
+
+OutputPart* Document::Impl::template_table_styles() {
+    const Relationship* rel = presentation_rels.find_type("tableStyles");
+    auto name = rel ? resolve_target(presentation_part, rel->target) : std::nullopt;
+    if (!name) return nullptr;
+    for (OutputPart& p : template_parts)
+        if (p.name == *name) return &p;
+    return nullptr;
+}
+
+void Document::Impl::drop_template_parts(const std::set<std::string>& keys) {
+    std::erase_if(template_parts, [&](const OutputPart& p) {
+        if (!keys.count(p.name.key())) return false;
+        content_types.remove(p.name);
+        return true;
+    });
 }
 
 ZipWriter& Document::Impl::zip() {

@@ -119,13 +119,45 @@ protected:
     ~Output() = default;
 };
 
+// What the copiers of kept designs (design/) need beyond what a slide's copier does, and all they
+// reach of the document: a source part carried as it is, the merged presentation.xml whose lists a
+// kept design adds to, the template's parts that the kept designs may leave out or add to, the slides
+// still on the template's layouts, and the store of kept designs. Document::Impl implements it.
+class DesignOutput : public Output {
+public:
+    // The name in the output of a source part, copied with all it leads to once per deck. Throws
+    // PackageError when it cannot be copied.
+    virtual PartName copy_part(SourceCopy& src, const PartName& part) = 0;
+    // The merged presentation.xml as it is being built, and its part name.
+    virtual xmlDoc* presentation_tree() = 0;
+    virtual const PartName& presentation_name() const = 0;
+    // The template's parts as they will be written (all but presentation.xml, its relationships and
+    // the content types), and the content type of a part.
+    virtual const std::vector<OutputPart>& template_files() const = 0;
+    virtual std::string content_type(const PartName& part) const = 0;
+    // The template's table style part, written with what it holds at save; null without one.
+    virtual OutputPart* template_table_styles() = 0;
+    // Leaves out the template's parts of these keys, with their content types.
+    virtual void drop_template_parts(const std::set<std::string>& keys) = 0;
+    // Whether the merged document has slides, how many of them relate to a layout of the template,
+    // and that one of them (a slide that keeps its design) no longer does.
+    virtual bool has_slides() const = 0;
+    virtual std::size_t slides_on_template() const = 0;
+    virtual void slide_leaves_template() = 0;
+    // The kept designs: empty until the first slide keeps its design, which begins them.
+    virtual std::shared_ptr<design::DesignStore>& design_store() = 0;
+
+protected:
+    ~DesignOutput() = default;
+};
+
 // Slides from `first_slide` (position in the slide list) on, up to the next mark, form a section.
 struct SectionMark {
     std::string name;
     std::size_t first_slide = 0;
 };
 
-struct Document::Impl final : Output {
+struct Document::Impl final : DesignOutput {
     ContentTypes content_types;
     xml::DocPtr presentation;
     PartName presentation_part;
@@ -174,7 +206,7 @@ struct Document::Impl final : Output {
     PartName allocate_like(const PartName& source);
     void finish_open_slide();
     Slide& new_slide(PartName part, std::size_t layout_index, const std::set<std::string>& avoid_ids);
-    PartName copy_part(SourceCopy& src, const PartName& part);
+    PartName copy_part(SourceCopy& src, const PartName& part) override;
     void begin_source(SourcePresentation& source, const std::vector<std::size_t>* chosen = nullptr);
     SourceCopy& copying_from(SourcePresentation& source) override;
     std::string carry_relationship(SourceCopy& src, const PartName& from, const Relationship& rel, const PartName& to,
@@ -192,6 +224,17 @@ struct Document::Impl final : Output {
     const PartName* stored_picture(const std::string& path) const override;
     void remember_picture(const std::string& path, const PartName& part) override;
     std::string store_table_style(const xmlNode* style) override;
+
+    xmlDoc* presentation_tree() override { return presentation.get(); }
+    const PartName& presentation_name() const override { return presentation_part; }
+    const std::vector<OutputPart>& template_files() const override { return template_parts; }
+    std::string content_type(const PartName& part) const override { return content_types.lookup(part); }
+    OutputPart* template_table_styles() override;
+    void drop_template_parts(const std::set<std::string>& keys) override;
+    bool has_slides() const override { return !slides.empty(); }
+    std::size_t slides_on_template() const override { return slides_on_template_layouts; }
+    void slide_leaves_template() override { --slides_on_template_layouts; }
+    std::shared_ptr<design::DesignStore>& design_store() override { return design; }
 
     // The built-in notes master and its theme: written only when some slide has notes.
     PartName notes_master;

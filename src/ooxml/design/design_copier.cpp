@@ -33,7 +33,7 @@ struct PendingPart {
 // Carries the relationships of a design part: the master's layouts and theme and a layout's master
 // go to their copies (`structural`), slide links to the deck's slide copies, everything else is
 // copied as a resource. References to what is not carried are removed from the XML.
-PendingPart carry(Document::Impl& d, DeckDesign& deck, Package& pkg, const PartName& from, const PartName& name,
+PendingPart carry(DesignOutput& d, DeckDesign& deck, Package& pkg, const PartName& from, const PartName& name,
                   const char* content_type, xmlDoc* doc, const std::map<std::string, PartName>& structural) {
     PendingPart out{name, content_type, doc, {}};
     std::set<std::string> defined;
@@ -66,18 +66,18 @@ PendingPart carry(Document::Impl& d, DeckDesign& deck, Package& pkg, const PartN
     return out;
 }
 
-void store_part(Document::Impl& d, const PendingPart& p) {
+void store_part(DesignOutput& d, const PendingPart& p) {
     OutputPart part;
     part.name = p.name;
     part.data = xml::serialize(p.doc);
-    d.parts.push_back(std::move(part));
-    d.content_types.add(p.name, p.content_type);
+    d.add_part(std::move(part));
+    d.add_content_type(p.name, p.content_type);
     if (p.rels.empty()) return;
     OutputPart rels;
     rels.name = p.name.rels_part();
     rels.data = p.rels.serialize();
-    d.used_names.insert(rels.name.key());
-    d.parts.push_back(std::move(rels));
+    d.take_name(rels.name);
+    d.add_part(std::move(rels));
 }
 
 // Shapes of a master or layout are kept like a slide's: text shapes that are no placeholders take the
@@ -114,16 +114,17 @@ std::string canonical(const xmlNode* node) {
     return xml::serialize(doc.get());
 }
 
-DesignStore& store_of(Document::Impl& d) {
-    if (d.design) return *d.design;
+DesignStore& store_of(DesignOutput& d) {
+    std::shared_ptr<DesignStore>& kept = d.design_store();
+    if (kept) return *kept;
     auto store = std::make_shared<DesignStore>();
     std::uint32_t last = kFirstDesignId - 1;
     auto consider = [&](const xmlNode* n) { last = std::max(last, parse_id(xml::attr(n, "id"))); };
-    xmlNode* root = xmlDocGetRootElement(d.presentation.get());
+    xmlNode* root = xmlDocGetRootElement(d.presentation_tree());
     for (xmlNode* n = xml::first_p(root, "sldMasterIdLst") ? xml::first_p(root, "sldMasterIdLst")->children : nullptr; n; n = n->next)
         if (xml::is_p(n, "sldMasterId")) consider(n);
-    for (const OutputPart& p : d.template_parts) {
-        if (d.content_types.lookup(p.name) != CT_MASTER) continue;
+    for (const OutputPart& p : d.template_files()) {
+        if (d.content_type(p.name) != CT_MASTER) continue;
         auto doc = xml::parse(p.data, p.name.str());
         xmlNode* list = xml::first_p(xmlDocGetRootElement(doc.get()), "sldLayoutIdLst");
         for (xmlNode* n = list ? list->children : nullptr; n; n = n->next)
@@ -131,19 +132,18 @@ DesignStore& store_of(Document::Impl& d) {
     }
     store->next_id = last + 1;
     store->template_text_defaults = canonical(xml::first_p(root, "defaultTextStyle"));
-    d.design = store;
+    kept = store;
     return *store;
 }
 
-DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres) {
+DeckDesign& deck_of(DesignOutput& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres) {
     for (auto& deck : store.decks)
         if (deck->copy == &copy) return *deck;
     auto deck = std::make_unique<DeckDesign>();
     deck->copy = &copy;
     deck->label = pres.package->path().string();
 
-    xmlNode* sz = xml::first_p(xmlDocGetRootElement(d.presentation.get()), "sldSz");
-    const SlideSize to{std::stoll(xml::attr(sz, "cx")), std::stoll(xml::attr(sz, "cy"))};
+    const SlideSize to = d.slide_size();
     deck->size_to = to;
     if (!(pres.size == to)) {
         deck->size_from = pres.size;
@@ -175,7 +175,7 @@ DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, Sou
     return *store.decks.back();
 }
 
-std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres,
+std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres,
                         MasterPlan& plan) {
     const std::string key = plan.digest + deck.variant;
     if (auto it = store.by_digest.find(key); it != store.by_digest.end()) {
@@ -203,14 +203,14 @@ std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck,
             xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(std::to_string(store.next_id++).c_str()));
     copied.id = store.next_id++;
     apply_to_design_shapes(plan.master_doc.get(), deck);
-    if (deck.size_from) fit_design_part(plan.master_doc.get(), *deck.size_from, deck.size_to);
+    if (deck.size_from) fit_design_part(plan.master_doc.get(), *deck.size_from, deck.size_to, pkg, plan.master);
     pending.push_back(carry(d, deck, pkg, plan.master, copied.master, CT_MASTER, plan.master_doc.get(), of_master));
 
     const std::map<std::string, PartName> of_layout{{plan.master.key(), copied.master}};
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) {
         xmlDoc* doc = plan.layout_docs[i].get();
         apply_to_design_shapes(doc, deck);
-        if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to);
+        if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to, pkg, plan.layouts[i]);
         pending.push_back(carry(d, deck, pkg, plan.layouts[i], copied.layouts[i], CT_LAYOUT, doc, of_layout));
     }
 

@@ -78,23 +78,23 @@ struct DesignStore {
 };
 
 // The store of `d`, created on first use.
-DesignStore& store_of(Document::Impl& d);
-DeckDesign& deck_of(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres);
+DesignStore& store_of(DesignOutput& d);
+DeckDesign& deck_of(DesignOutput& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres);
 
 // For a slide that keeps its design: the copy of its layout in the merged document, its master and
 // theme copied with it when they are new; `kept` is set to the deck's design. Throws PackageError
 // when the design cannot be copied (and again for every later slide on the same layout).
-PartName copy_design_of(Document::Impl& d, const SourceSlide& source, DeckDesign*& kept);
+PartName copy_design_of(DesignOutput& d, const SourceSlide& source, DeckDesign*& kept);
 // Makes `slide`, just added for `source`, keep its design: related to `copied_layout`, with the
 // source's own background and colour mapping.
-void keep_design_on(Document::Impl& d, Slide& slide, const SourceSlide& source, DeckDesign& deck,
+void keep_design_on(DesignOutput& d, Slide& slide, const SourceSlide& source, DeckDesign& deck,
                     const PartName& copied_layout);
 
 // Reads and checks the master of `layout` with all its layouts and its theme, and digests them.
 // Throws PackageError naming the part at fault.
 MasterPlan plan_master(DeckDesign& deck, SourcePresentation::Impl& pres, const PartName& layout);
 // Copies a planned master (unless the same design is stored already); returns its index in the store.
-std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres,
+std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres,
                         MasterPlan& plan);
 
 // Removes references in `root` to relationship ids that are not in `defined`; links left without a
@@ -102,26 +102,30 @@ std::size_t copy_master(Document::Impl& d, DesignStore& store, DeckDesign& deck,
 void drop_undefined_references(xmlNode* root, const std::set<std::string>& defined);
 
 // Copies the fonts embedded in a deck (once per typeface).
-void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres);
+void carry_embedded_fonts(DesignOutput& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres);
 
 // Collects the deck's table styles the merged document does not have yet.
-void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres);
+void collect_table_styles(DesignOutput& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres);
 // Adds a table style to the merged document's table style part under an id made from its content
 // (once), and returns that id; empty when the style cannot be carried (it refers to parts of its own,
 // or the merged document has no table style part).
-std::string store_table_style(Document::Impl& d, DesignStore& store, const xmlNode* style);
+std::string store_table_style(DesignOutput& d, DesignStore& store, const xmlNode* style);
 
 // The element serialised without the whitespace that indents it, for comparing.
 std::string canonical(const xmlNode* node);
 
-// Layouts and masters of a deck of another slide size are fitted to the merged document's size.
-void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to);
+// Layouts and masters of a deck of another slide size are fitted to the merged document's size;
+// `source` is the part's name in `package`, where its background picture is found.
+void fit_design_part(xmlDoc* part, SlideSize from, SlideSize to, const Package& package, const PartName& source);
+
+// A copied background of part `source` of `package` fitted from `from` to `to`: gradient and picture.
+void fit_background(xmlNode* bg, SlideSize from, SlideSize to, const Package& package, const PartName& source);
 
 // Leaves out the template's master with its layouts and theme when no slide relates to them; the
 // presentation's theme is then the first copied master's.
-void drop_unused_template_design(Document::Impl& d, DesignStore& store, Relationships& pres_rels);
+void drop_unused_template_design(DesignOutput& d, DesignStore& store, Relationships& pres_rels);
 
 // Adds the copied masters and the embedded fonts to presentation.xml and its relationships.
-void write_presentation_lists(Document::Impl& d, DesignStore& store, Relationships& pres_rels);
+void write_presentation_lists(DesignOutput& d, DesignStore& store, Relationships& pres_rels);
 
 }  // namespace ooxml::design

@@ -23,7 +23,7 @@ xmlNs* r_namespace(xmlDoc* doc, xmlNode* root) {
 
 }  // namespace
 
-void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres) {
+void carry_embedded_fonts(DesignOutput& d, DesignStore& store, SourceCopy& copy, SourcePresentation::Impl& pres) {
     Package& pkg = *pres.package;
     xmlNode* root = xmlDocGetRootElement(pres.parsed_part(pres.presentation));
     xmlNode* list = xml::first_p(root, "embeddedFontLst");
@@ -61,16 +61,6 @@ void carry_embedded_fonts(Document::Impl& d, DesignStore& store, SourceCopy& cop
 
 namespace {
 
-// The template's table style part in the output, if it has one.
-OutputPart* table_style_part(Document::Impl& d) {
-    const Relationship* rel = d.presentation_rels.find_type("tableStyles");
-    auto name = rel ? resolve_target(d.presentation_part, rel->target) : std::nullopt;
-    if (!name) return nullptr;
-    for (OutputPart& p : d.template_parts)
-        if (p.name == *name) return &p;
-    return nullptr;
-}
-
 bool refers_to_parts(xmlNode* node) {
     if (!xml::is_element(node)) return false;
     for (xmlAttr* a = node->properties; a; a = a->next)
@@ -82,8 +72,8 @@ bool refers_to_parts(xmlNode* node) {
 
 }  // namespace
 
-std::string store_table_style(Document::Impl& d, DesignStore& store, const xmlNode* style) {
-    OutputPart* ours = table_style_part(d);
+std::string store_table_style(DesignOutput& d, DesignStore& store, const xmlNode* style) {
+    OutputPart* ours = d.template_table_styles();
     // A style that needs parts of its own (a picture fill) is left to the viewer's built-in styles.
     if (!ours || refers_to_parts(const_cast<xmlNode*>(style))) return {};
     if (!store.table_styles) {
@@ -108,7 +98,7 @@ std::string store_table_style(Document::Impl& d, DesignStore& store, const xmlNo
     return stored_as;
 }
 
-void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres) {
+void collect_table_styles(DesignOutput& d, DesignStore& store, DeckDesign& deck, SourcePresentation::Impl& pres) {
     Package& pkg = *pres.package;
     const Relationship* rel = pkg.rels(pres.presentation).find_type("tableStyles");
     if (!rel || rel->external) return;
@@ -122,11 +112,11 @@ void collect_table_styles(Document::Impl& d, DesignStore& store, DeckDesign& dec
     }
 }
 
-void write_presentation_lists(Document::Impl& d, DesignStore& store, Relationships& pres_rels) {
+void write_presentation_lists(DesignOutput& d, DesignStore& store, Relationships& pres_rels) {
     if (store.table_styles)
-        if (OutputPart* ours = table_style_part(d)) ours->data = xml::serialize(store.table_styles.get());
+        if (OutputPart* ours = d.template_table_styles()) ours->data = xml::serialize(store.table_styles.get());
 
-    xmlDoc* doc = d.presentation.get();
+    xmlDoc* doc = d.presentation_tree();
     xmlNode* root = xmlDocGetRootElement(doc);
     xmlNsPtr p_ns = root->ns;
 
@@ -140,7 +130,7 @@ void write_presentation_lists(Document::Impl& d, DesignStore& store, Relationshi
         xmlNs* r_ns = r_namespace(doc, root);
         for (const CopiedMaster& m : store.masters) {
             std::string rid = pres_rels.next_id();
-            pres_rels.add({rid, std::string(REL_BASE) + "slideMaster", relative_target(d.presentation_part, m.master), false});
+            pres_rels.add({rid, std::string(REL_BASE) + "slideMaster", relative_target(d.presentation_name(), m.master), false});
             xmlNode* entry = xmlNewChild(list, p_ns, xml::bad_cast("sldMasterId"), nullptr);
             xmlSetProp(entry, xml::bad_cast("id"), xml::bad_cast(std::to_string(m.id).c_str()));
             xmlSetNsProp(entry, r_ns, xml::bad_cast("id"), xml::bad_cast(rid.c_str()));
@@ -169,7 +159,7 @@ void write_presentation_lists(Document::Impl& d, DesignStore& store, Relationshi
             xmlAddChild(entry, font);
             for (const auto& [style, part] : f.parts) {
                 std::string rid = pres_rels.next_id();
-                pres_rels.add({rid, std::string(REL_BASE) + "font", relative_target(d.presentation_part, part), false});
+                pres_rels.add({rid, std::string(REL_BASE) + "font", relative_target(d.presentation_name(), part), false});
                 xmlNode* s = xmlNewChild(entry, p_ns, xml::bad_cast(style.c_str()), nullptr);
                 xmlSetNsProp(s, r_ns, xml::bad_cast("id"), xml::bad_cast(rid.c_str()));
             }

@@ -1,7 +1,6 @@
 // A slide that keeps its source's design: it relates to the copy of its own layout, and takes its
 // own background and colour mapping as they are (theme colours stay theme colours).
 #include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/fitted_gradient.hpp"
 #include "ooxml/design/design_internal.hpp"
 
 namespace ooxml {
@@ -29,7 +28,7 @@ xmlNode* copy_element(xmlNode* source, xmlNode* target_parent, xmlNode* replaced
 
 namespace design {
 
-PartName copy_design_of(Document::Impl& d, const SourceSlide& source, DeckDesign*& kept) {
+PartName copy_design_of(DesignOutput& d, const SourceSlide& source, DeckDesign*& kept) {
     SourceSlide::Impl& s = source.impl();
     SourcePresentation::Impl& pres = s.presentation->impl();
     DesignStore& store = store_of(d);
@@ -56,7 +55,7 @@ PartName copy_design_of(Document::Impl& d, const SourceSlide& source, DeckDesign
     return copied_layout;
 }
 
-void keep_design_on(Document::Impl& d, Slide& slide, const SourceSlide& source, DeckDesign& deck,
+void keep_design_on(DesignOutput& d, Slide& slide, const SourceSlide& source, DeckDesign& deck,
                     const PartName& copied_layout) {
     SourceSlide::Impl& s = source.impl();
     Slide::Impl& t = slide.impl();
@@ -66,7 +65,7 @@ void keep_design_on(Document::Impl& d, Slide& slide, const SourceSlide& source, 
         rels.add(std::move(r));
     }
     t.rels = std::move(rels);
-    --d.slides_on_template_layouts;
+    d.slide_leaves_template();
     t.keep_source = true;
     t.design_deck = &deck;
 
@@ -80,7 +79,7 @@ void keep_design_on(Document::Impl& d, Slide& slide, const SourceSlide& source, 
         xmlNode* c_sld = xml::first_p(to_root, "cSld");
         if (xmlNode* copy = copy_element(bg, c_sld, xml::first_p(c_sld, "bg"), xml::first_p(c_sld, "spTree"))) {
             t.copied.push_back(copy);
-            if (deck.size_from) fit_background_gradient(copy, *deck.size_from, deck.size_to);
+            if (deck.size_from) fit_background(copy, *deck.size_from, deck.size_to, *s.presentation->impl().package, s.part);
         }
     }
     if (xmlNode* map = xml::first_p(from_root, "clrMapOvr"))

@@ -8,9 +8,9 @@ namespace ooxml::design {
 namespace {
 
 // Keys of the template parts `roots` lead to, themselves included, with the relationship parts of them.
-std::set<std::string> reached_from(const Document::Impl& d, const std::vector<PartName>& roots) {
+std::set<std::string> reached_from(const DesignOutput& d, const std::vector<PartName>& roots) {
     std::map<std::string, const OutputPart*> by_key;
-    for (const OutputPart& p : d.template_parts) by_key.emplace(p.name.key(), &p);
+    for (const OutputPart& p : d.template_files()) by_key.emplace(p.name.key(), &p);
     std::set<std::string> seen;
     std::vector<PartName> pending = roots;
     while (!pending.empty()) {
@@ -30,16 +30,16 @@ std::set<std::string> reached_from(const Document::Impl& d, const std::vector<Pa
 
 }  // namespace
 
-void drop_unused_template_design(Document::Impl& d, DesignStore& store, Relationships& pres_rels) {
-    if (store.masters.empty() || d.slides.empty() || store.masters.front().theme.empty()) return;
-    if (d.slides_on_template_layouts > 0) return;
+void drop_unused_template_design(DesignOutput& d, DesignStore& store, Relationships& pres_rels) {
+    if (store.masters.empty() || !d.has_slides() || store.masters.front().theme.empty()) return;
+    if (d.slides_on_template() > 0) return;
 
     // The template's masters are those the presentation relates to before the kept ones are listed.
     std::vector<PartName> masters, others;
     std::set<std::string> master_ids;
     for (const Relationship& r : pres_rels.all()) {
         if (r.external) continue;
-        auto target = resolve_target(d.presentation_part, r.target);
+        auto target = resolve_target(d.presentation_name(), r.target);
         if (!target) continue;
         if (type_is(r.type, "slideMaster")) {
             masters.push_back(*target);
@@ -49,7 +49,7 @@ void drop_unused_template_design(Document::Impl& d, DesignStore& store, Relation
         }
     }
     if (masters.empty()) return;
-    for (const OutputPart& p : d.template_parts) {
+    for (const OutputPart& p : d.template_files()) {
         if (p.name.key() != "/_rels/.rels") continue;
         const Relationships package_rels = Relationships::parse(p.data, p.name.str());
         for (const Relationship& r : package_rels.all())
@@ -58,11 +58,7 @@ void drop_unused_template_design(Document::Impl& d, DesignStore& store, Relation
 
     std::set<std::string> dropped = reached_from(d, masters);
     for (const std::string& key : reached_from(d, others)) dropped.erase(key);
-    std::erase_if(d.template_parts, [&](const OutputPart& p) {
-        if (!dropped.count(p.name.key())) return false;
-        d.content_types.remove(p.name);
-        return true;
-    });
+    d.drop_template_parts(dropped);
 
     // In place: the ids the slides will take are reserved in this list already.
     pres_rels.remove_if([&](const Relationship& r) { return master_ids.count(r.id) > 0; });
@@ -70,9 +66,9 @@ void drop_unused_template_design(Document::Impl& d, DesignStore& store, Relation
     for (const Relationship& r : pres_rels.all())
         if (type_is(r.type, "theme")) themes.push_back(r.id);
     for (const std::string& id : themes)
-        pres_rels.retarget(id, relative_target(d.presentation_part, store.masters.front().theme));
+        pres_rels.retarget(id, relative_target(d.presentation_name(), store.masters.front().theme));
 
-    xmlNode* list = xml::first_p(xmlDocGetRootElement(d.presentation.get()), "sldMasterIdLst");
+    xmlNode* list = xml::first_p(xmlDocGetRootElement(d.presentation_tree()), "sldMasterIdLst");
     for (xmlNode* n = list ? list->children : nullptr; n;) {
         xmlNode* next = n->next;
         if (xml::is_p(n, "sldMasterId") && master_ids.count(xml::r_attr(n, "id"))) {

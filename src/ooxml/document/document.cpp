@@ -118,7 +118,7 @@ void Document::Impl::finish_open_slide() {
     SlideEntry& last = slides.back();
     Slide::Impl& s = last.slide->impl();
     ZipWriter& out = zip();
-    out.add(s.part.entry(), xml::serialize(s.doc.get()));
+    out.add(s.part.entry(), s.doc.get());
     out.add(s.part.rels_part().entry(), s.rels.serialize());
     // Memory stays flat however many slides follow.
     const std::string entry = s.part.entry();

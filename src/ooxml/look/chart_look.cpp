@@ -346,20 +346,29 @@ xmlNode* paragraph_run_defaults(xmlNode* p) {
     return run;
 }
 
+// Text properties (c:txPr) for `owner`, which has none, put before its first child named in `before`:
+// an empty body and list style and one paragraph with empty run defaults, which are returned.
+xmlNode* new_text_properties(xmlNode* owner, const std::vector<std::string_view>& before) {
+    xmlNode* text = new_child_like(owner, "txPr");
+    xmlAddChild(text, new_a(owner, "bodyPr"));
+    xmlAddChild(text, new_a(owner, "lstStyle"));
+    xmlNode* p = new_a(owner, "p");
+    xmlAddChild(text, p);
+    xmlNode* pr = new_a(owner, "pPr");
+    xmlAddChild(p, pr);
+    xmlNode* run = new_a(owner, "defRPr");
+    xmlAddChild(pr, run);
+    xmlNode* end = new_a(owner, "endParaRPr");
+    xmlSetProp(end, xml::bad_cast("lang"), xml::bad_cast("en-US"));
+    xmlAddChild(p, end);
+    insert_before_any(owner, text, before);
+    return run;
+}
+
 // The chart's own text properties (c:txPr of c:chartSpace), made where missing, and its run defaults.
 xmlNode* chart_run_defaults(xmlNode* root) {
     xmlNode* text = child(root, "txPr");
-    if (!text) {
-        text = new_child_like(root, "txPr");
-        xmlAddChild(text, new_a(root, "bodyPr"));
-        xmlAddChild(text, new_a(root, "lstStyle"));
-        xmlNode* p = new_a(root, "p");
-        xmlAddChild(text, p);
-        xmlNode* end = new_a(root, "endParaRPr");
-        xmlSetProp(end, xml::bad_cast("lang"), xml::bad_cast("en-US"));
-        xmlAddChild(p, end);
-        insert_before_any(root, text, {"externalData", "printSettings", "userShapes", "extLst"});
-    }
+    if (!text) return new_text_properties(root, {"externalData", "printSettings", "userShapes", "extLst"});
     xmlNode* p = xml::first_a(text, "p");
     if (!p) {
         p = new_a(root, "p");
@@ -416,18 +425,8 @@ void give_title_size(xmlNode* title) {
     }
     xmlNode* text = child(title, "txPr");
     if (!text) {
-        text = new_child_like(title, "txPr");
-        xmlAddChild(text, new_a(title, "bodyPr"));
-        xmlAddChild(text, new_a(title, "lstStyle"));
-        xmlNode* p = new_a(title, "p");
-        xmlAddChild(text, p);
-        xmlNode* pr = new_a(title, "pPr");
-        xmlAddChild(p, pr);
-        xmlAddChild(pr, new_a(title, "defRPr"));
-        xmlNode* end = new_a(title, "endParaRPr");
-        xmlSetProp(end, xml::bad_cast("lang"), xml::bad_cast("en-US"));
-        xmlAddChild(p, end);
-        insert_before_any(title, text, {"extLst"});
+        give_size(new_text_properties(title, {"extLst"}), "1800");
+        return;
     }
     xmlNode* p = xml::first_a(text, "p");
     xmlNode* pr = p ? xml::first_a(p, "pPr") : nullptr;

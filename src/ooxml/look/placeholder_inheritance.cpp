@@ -1,6 +1,7 @@
 #include "ooxml/look/placeholder_inheritance.hpp"
 
 #include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/schema_order.hpp"
 
 #include <algorithm>
 #include <array>
@@ -68,32 +69,12 @@ std::string_view group_of(std::string_view name) {
     return name;
 }
 
-// Schema order of the children of text paragraph, character and body properties.
-int order_of(std::string_view name) {
-    static const std::array<std::string_view, 38> order = {
-        "lnSpc", "spcBef", "spcAft", "buClrTx", "buClr", "buSzTx", "buSzPct", "buSzPts", "buFontTx", "buFont",
-        "buNone", "buAutoNum", "buChar", "buBlip", "tabLst", "defRPr",
-        // character properties
-        "ln", "noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill", "effectLst", "effectDag",
-        "highlight", "uLnTx", "uLn", "uFillTx", "uFill", "latin", "ea", "cs", "sym", "hlinkClick", "hlinkMouseOver",
-        "rtl", "extLst"};
-    // Body properties: prstTxWarp, autofit, scene3d, sp3d/flatTx, extLst.
-    if (name == "prstTxWarp") return 0;
-    if (name == "noAutofit" || name == "normAutofit" || name == "spAutoFit") return 1;
-    if (name == "scene3d") return 2;
-    if (name == "sp3d" || name == "flatTx") return 3;
-    auto it = std::find(order.begin(), order.end(), name);
-    return it == order.end() ? static_cast<int>(order.size()) : static_cast<int>(it - order.begin());
-}
-
-void sort_children(xmlNode* parent) {
-    std::vector<xmlNode*> kids;
-    for (xmlNode* c = parent->children; c; c = c->next)
-        if (xml::is_element(c)) kids.push_back(c);
-    std::stable_sort(kids.begin(), kids.end(),
-                     [](xmlNode* a, xmlNode* b) { return order_of(xml::local_name(a)) < order_of(xml::local_name(b)); });
-    for (xmlNode* c : kids) xmlUnlinkNode(c);
-    for (xmlNode* c : kids) xmlAddChild(parent, c);
+// The order of the children of `properties`: paragraph (a list style's level), character or body properties.
+const schema::Order& order_of(const xmlNode* properties) {
+    const std::string_view name = xml::local_name(properties);
+    if (name == "bodyPr") return schema::kBodyProperties;
+    if (name == "defRPr") return schema::kRunProperties;
+    return schema::kParagraphProperties;
 }
 
 // Lays `top` over `base` (both in the copy's document): its attributes win, its children replace
@@ -123,7 +104,7 @@ void overlay(xmlNode* base, const xmlNode* top) {
         }
         xmlAddChild(base, xmlDocCopyNode(const_cast<xmlNode*>(c), base->doc, 1));
     }
-    sort_children(base);
+    schema::sort_children(base, order_of(base));
 }
 
 // What PowerPoint takes for a paragraph level and a text body that nothing states otherwise. Insets
@@ -166,8 +147,10 @@ void take_style_text_colour(xmlNode* level, xmlNode* style) {
 }
 
 void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_styles) {
+    // With nothing inherited (a master without text styles) the levels are still pinned to the
+    // application's defaults, or the copy would take the merged document's title and body styles.
     xmlNode* body = text_body(copy);
-    if (!body || inherited_styles.empty()) return;
+    if (!body) return;
     xmlNsPtr a = xmlSearchNsByHref(copy->doc, copy, xml::bad_cast(xml::NS_A));
     if (!a) return;
     xmlNode* list = xml::first_a(body, "lstStyle");
@@ -240,18 +223,6 @@ void pin_body_properties(xmlNode* copy, const std::vector<xmlNode*>& inherited_b
     xmlDOMWrapReconcileNamespaces(nullptr, merged, 1);
 }
 
-// Children of p:spPr by their place in the schema; names at one place exclude each other.
-int shape_property_slot(std::string_view name) {
-    static const std::array<std::pair<std::string_view, int>, 15> slots = {{
-        {"xfrm", 0}, {"custGeom", 1}, {"prstGeom", 1}, {"noFill", 2}, {"solidFill", 2}, {"gradFill", 2},
-        {"blipFill", 2}, {"pattFill", 2}, {"grpFill", 2}, {"ln", 3}, {"effectLst", 4}, {"effectDag", 4},
-        {"scene3d", 5}, {"sp3d", 6}, {"extLst", 7},
-    }};
-    for (const auto& [n, slot] : slots)
-        if (n == name) return slot;
-    return -1;
-}
-
 bool refers_to_parts(const xmlNode* node) {
     bool found = false;
     walk_within(const_cast<xmlNode*>(node), [&](xmlNode* n) {
@@ -266,24 +237,27 @@ bool refers_to_parts(const xmlNode* node) {
 // A shape's own style (p:style) ranks above what its layout and master give the placeholder: a
 // slot its style fills, outlines or shades is left to the style.
 void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited, xmlNode* style) {
+    const auto slot_of = [](const xmlNode* c) {
+        return xml::is_element(c) ? schema::place_of(schema::kShapeProperties, xml::local_name(c)) : -1;
+    };
     for (int slot = 1; slot <= 6; ++slot) {
         const char* by_style = slot == 2 ? "fillRef" : slot == 3 ? "lnRef" : slot == 4 ? "effectRef" : nullptr;
         if (by_style && xml::first_a(style, by_style)) continue;
         bool stated = false;
         for (xmlNode* c = sp_pr->children; c && !stated; c = c->next)
-            stated = xml::is_element(c) && shape_property_slot(xml::local_name(c)) == slot;
+            stated = slot_of(c) == slot;
         if (stated) continue;
         xmlNode* from = nullptr;
         for (xmlNode* props : inherited) {
             for (xmlNode* c = props->children; c && !from; c = c->next)
-                if (xml::is_element(c) && shape_property_slot(xml::local_name(c)) == slot) from = c;
+                if (slot_of(c) == slot) from = c;
             if (from) break;
         }
         if (!from || refers_to_parts(from)) continue;
         xmlNode* pinned = xmlDocCopyNode(from, sp_pr->doc, 1);
         xmlNode* after = nullptr;
         for (xmlNode* c = sp_pr->children; c; c = c->next)
-            if (xml::is_element(c) && shape_property_slot(xml::local_name(c)) >= 0 && shape_property_slot(xml::local_name(c)) < slot)
+            if (slot_of(c) >= 0 && slot_of(c) < slot)
                 after = c;
         if (after) xmlAddNextSibling(after, pinned);
         else if (sp_pr->children) xmlAddPrevSibling(sp_pr->children, pinned);

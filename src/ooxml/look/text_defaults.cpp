@@ -6,43 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ooxml/look/schema_order.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml::design {
 
 namespace {
 
-using Order = std::vector<std::vector<std::string_view>>;
-
-// Children of a paragraph's properties and of its run defaults, in schema order; names in one
-// group exclude each other.
-const Order kParagraph = {{"lnSpc"}, {"spcBef"}, {"spcAft"}, {"buClrTx", "buClr"}, {"buSzTx", "buSzPct", "buSzPts"},
-                          {"buFontTx", "buFont"}, {"buNone", "buAutoNum", "buChar", "buBlip"}, {"tabLst"},
-                          {"defRPr"}, {"extLst"}};
-const Order kRun = {{"ln"}, {"noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill"},
-                    {"effectLst", "effectDag"}, {"highlight"}, {"uLnTx", "uLn"}, {"uFillTx", "uFill"}, {"latin"},
-                    {"ea"}, {"cs"}, {"sym"}, {"hlinkClick"}, {"hlinkMouseOver"}, {"rtl"}, {"extLst"}};
-const std::vector<std::string_view> kLevels = {"defPPr", "lvl1pPr", "lvl2pPr", "lvl3pPr", "lvl4pPr",
-                                               "lvl5pPr", "lvl6pPr", "lvl7pPr", "lvl8pPr", "lvl9pPr"};
-
-int slot_of(const Order& order, std::string_view name) {
-    for (std::size_t i = 0; i < order.size(); ++i)
-        for (std::string_view n : order[i])
-            if (n == name) return static_cast<int>(i);
-    return -1;
-}
-
-// Puts `child` among the children of `parent` at its place in `order`.
-void insert_in_order(xmlNode* parent, xmlNode* child, const Order& order) {
-    const int slot = slot_of(order, xml::local_name(child));
-    for (xmlNode* c = parent->children; c; c = c->next) {
-        if (xml::is_element(c) && slot_of(order, xml::local_name(c)) > slot) {
-            xmlAddPrevSibling(c, child);
-            return;
-        }
-    }
-    xmlAddChild(parent, child);
-}
+using schema::Order;
 
 // `own` over `base`: its attributes win, and each of its children replaces those of the same group
 // (run defaults are merged the same way, one level down).
@@ -54,23 +25,23 @@ void overlay(xmlNode* base, const xmlNode* own, const Order& order) {
     }
     for (const xmlNode* c = own->children; c; c = c->next) {
         if (!xml::is_element(c)) continue;
-        const int slot = slot_of(order, xml::local_name(c));
+        const int slot = schema::place_of(order, xml::local_name(c));
         if (slot < 0) continue;
         if (xml::local_name(c) == "defRPr") {
             if (xmlNode* mine = xml::first_a(base, "defRPr")) {
-                overlay(mine, c, kRun);
+                overlay(mine, c, schema::kRunProperties);
                 continue;
             }
         }
         for (xmlNode* b = base->children; b;) {
             xmlNode* next = b->next;
-            if (xml::is_element(b) && slot_of(order, xml::local_name(b)) == slot) {
+            if (xml::is_element(b) && schema::place_of(order, xml::local_name(b)) == slot) {
                 xmlUnlinkNode(b);
                 xmlFreeNode(b);
             }
             b = next;
         }
-        insert_in_order(base, xmlDocCopyNode(const_cast<xmlNode*>(c), base->doc, 1), order);
+        schema::insert_at_place(base, xmlDocCopyNode(const_cast<xmlNode*>(c), base->doc, 1), order);
     }
 }
 
@@ -87,7 +58,7 @@ void leave_to_shape_style(xmlNode* level, const xmlNode* font_ref) {
     for (const xmlNode* c = font_ref->children; c; c = c->next) has_colour = has_colour || xml::is_element(c);
     for (xmlNode* c = run->children; c;) {
         xmlNode* next = c->next;
-        const int slot = slot_of(kRun, xml::local_name(c));
+        const int slot = schema::place_of(schema::kRunProperties, xml::local_name(c));
         const bool font = xml::local_name(c) == "latin" || xml::local_name(c) == "ea" || xml::local_name(c) == "cs";
         if (xml::is_element(c) && (font || (has_colour && slot == 1))) {
             xmlUnlinkNode(c);
@@ -123,25 +94,20 @@ void apply_to_body(xmlNode* body, const xmlNode* defaults, bool levels_in_use) {
         else if (body->children) xmlAddPrevSibling(body->children, list);
         else xmlAddChild(body, list);
     }
-    const Order levels = [] {
-        Order o;
-        for (std::string_view l : kLevels) o.push_back({l});
-        o.push_back({"extLst"});
-        return o;
-    }();
+    const Order& levels = schema::kListStyle;
     const std::vector<std::string> used = levels_in_use ? levels_used(body) : std::vector<std::string>{};
     for (const xmlNode* level = defaults->children; level; level = level->next) {
-        if (!xml::is_element(level) || slot_of(levels, xml::local_name(level)) < 0 || xml::local_name(level) == "extLst")
+        if (!xml::is_element(level) || schema::place_of(levels, xml::local_name(level)) < 0 || xml::local_name(level) == "extLst")
             continue;
         if (levels_in_use && std::find(used.begin(), used.end(), xml::local_name(level)) == used.end()) continue;
         xmlNode* merged = xmlDocCopyNode(const_cast<xmlNode*>(level), body->doc, 1);
         leave_to_shape_style(merged, font_ref);
         if (xmlNode* own = xml::first_a(list, xml::local_name(level))) {
-            overlay(merged, own, kParagraph);
+            overlay(merged, own, schema::kParagraphProperties);
             xmlReplaceNode(own, merged);
             xmlFreeNode(own);
         } else {
-            insert_in_order(list, merged, levels);
+            schema::insert_at_place(list, merged, levels);
         }
     }
     for (xmlNode* level = list->children; level; level = level->next)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/schema_order.hpp"
 
 namespace ooxml {
 
@@ -13,38 +14,14 @@ namespace {
 
 constexpr std::string_view kDiagramDrawingNamespace = "http://schemas.microsoft.com/office/drawing/2008/diagram";
 
-using Groups = std::vector<std::vector<std::string_view>>;
+using schema::kLine;
+using schema::kShapeProperties;
+constexpr int kFillGroup = 2;  // the place of the fills in kShapeProperties
 
-// Children of shape properties and of a line, in schema order; names in one group exclude each other.
-const Groups kShapeProperties = {{"xfrm"}, {"custGeom", "prstGeom"},
-                                 {"noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill"},
-                                 {"ln"}, {"effectLst", "effectDag"}, {"scene3d"}, {"sp3d"}, {"extLst"}};
-const Groups kLine = {{"noFill", "solidFill", "gradFill", "pattFill"}, {"prstDash", "custDash"},
-                      {"round", "bevel", "miter"}, {"headEnd"}, {"tailEnd"}, {"extLst"}};
-constexpr int kFillGroup = 2;
-
-int group_of(const Groups& groups, std::string_view name) {
-    for (std::size_t i = 0; i < groups.size(); ++i)
-        for (std::string_view n : groups[i])
-            if (n == name) return static_cast<int>(i);
-    return -1;
-}
-
-xmlNode* child_in_group(xmlNode* parent, const Groups& groups, int group) {
+xmlNode* child_in_group(xmlNode* parent, const schema::Order& groups, int group) {
     for (xmlNode* c = parent ? parent->children : nullptr; c; c = c->next)
-        if (xml::is_element(c) && xml::in_a(c) && group_of(groups, xml::local_name(c)) == group) return c;
+        if (xml::is_element(c) && xml::in_a(c) && schema::place_of(groups, xml::local_name(c)) == group) return c;
     return nullptr;
-}
-
-void insert_in_order(xmlNode* parent, xmlNode* child, const Groups& groups) {
-    const int group = group_of(groups, xml::local_name(child));
-    for (xmlNode* c = parent->children; c; c = c->next) {
-        if (xml::is_element(c) && group_of(groups, xml::local_name(c)) > group) {
-            xmlAddPrevSibling(c, child);
-            return;
-        }
-    }
-    xmlAddChild(parent, child);
 }
 
 xmlNode* first_element(xmlNode* parent) {
@@ -125,8 +102,8 @@ xmlNode* instantiate_in(xmlDoc* doc, xmlNode* entry, xmlNode* colour) {
     return copy;
 }
 
-void adopt(xmlNode* parent, xmlNode* child, const Groups& groups) {
-    insert_in_order(parent, child, groups);
+void adopt(xmlNode* parent, xmlNode* child, const schema::Order& groups) {
+    schema::insert_at_place(parent, child, groups);
     xmlDOMWrapReconcileNamespaces(nullptr, child, 1);
 }
 
@@ -147,11 +124,11 @@ void write_line(xmlNode* properties, xmlNode* entry, xmlNode* colour) {
         }
         for (xmlNode* c = own->children; c;) {
             xmlNode* next = c->next;
-            const int group = xml::is_element(c) ? group_of(kLine, xml::local_name(c)) : -1;
+            const int group = xml::is_element(c) ? schema::place_of(kLine, xml::local_name(c)) : -1;
             if (group >= 0) {
                 if (xmlNode* theirs = child_in_group(line, kLine, group)) remove_element(theirs);
                 xmlUnlinkNode(c);
-                insert_in_order(line, c, kLine);
+                schema::insert_at_place(line, c, kLine);
             }
             c = next;
         }
@@ -180,7 +157,7 @@ void write_effects(xmlNode* properties, xmlNode* entry, xmlNode* colour) {
         xmlNode* none = xmlNewDocNode(properties->doc, nullptr, xml::bad_cast("effectLst"), nullptr);
         xmlSetNs(none, xmlSearchNsByHref(properties->doc, properties, xml::bad_cast(xml::NS_A)));
         if (!none->ns) none->ns = xmlNewNs(none, xml::bad_cast(xml::NS_A), xml::bad_cast("a"));
-        insert_in_order(properties, none, kShapeProperties);
+        schema::insert_at_place(properties, none, kShapeProperties);
     }
 }
 
@@ -198,19 +175,10 @@ std::vector<int> levels_used(xmlNode* body) {
     return levels;
 }
 
-const Groups kListStyle = {{"defPPr"}, {"lvl1pPr"}, {"lvl2pPr"}, {"lvl3pPr"}, {"lvl4pPr"}, {"lvl5pPr"},
-                           {"lvl6pPr"}, {"lvl7pPr"}, {"lvl8pPr"}, {"lvl9pPr"}, {"extLst"}};
-const Groups kParagraph = {{"lnSpc"}, {"spcBef"}, {"spcAft"}, {"buClrTx", "buClr"}, {"buSzTx", "buSzPct", "buSzPts"},
-                           {"buFontTx", "buFont"}, {"buNone", "buAutoNum", "buChar", "buBlip"}, {"tabLst"},
-                           {"defRPr"}, {"extLst"}};
-const Groups kRun = {{"ln"}, {"noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill"},
-                     {"effectLst", "effectDag"}, {"highlight"}, {"uLnTx", "uLn"}, {"uFillTx", "uFill"}, {"latin"},
-                     {"ea"}, {"cs"}, {"sym"}, {"hlinkClick"}, {"hlinkMouseOver"}, {"rtl"}, {"extLst"}};
-
-xmlNode* ensure_child(xmlNode* parent, const char* name, const Groups& groups) {
+xmlNode* ensure_child(xmlNode* parent, const char* name, const schema::Order& groups) {
     if (xmlNode* existing = xml::first_a(parent, name)) return existing;
     xmlNode* n = new_a_element(parent, name);
-    insert_in_order(parent, n, groups);
+    schema::insert_at_place(parent, n, groups);
     return n;
 }
 
@@ -240,10 +208,10 @@ void write_typefaces(xmlNode* shape, xmlNode* font_ref, const SourceTheme& sourc
     }
     for (int level : levels) {
         const std::string name = "lvl" + std::to_string(level) + "pPr";
-        xmlNode* run = ensure_child(ensure_child(list, name.c_str(), kListStyle), "defRPr", kParagraph);
+        xmlNode* run = ensure_child(ensure_child(list, name.c_str(), schema::kListStyle), "defRPr", schema::kParagraphProperties);
         for (const auto& [script, face] : faces) {
             if (xml::first_a(run, script)) continue;
-            xmlNode* font = ensure_child(run, script, kRun);
+            xmlNode* font = ensure_child(run, script, schema::kRunProperties);
             xmlSetProp(font, xml::bad_cast("typeface"), xml::bad_cast(face.c_str()));
         }
     }

@@ -1,16 +1,25 @@
 #include "ooxml/package/xml.hpp"
 
 #include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
 #include <climits>
 #include <cstring>
 
 #include "ooxml/package/package_error.hpp"
+#include "ooxml/package/xml_memory.hpp"
+#include "ooxml/package/xml_write.hpp"
 
 namespace ooxml::xml {
 
 namespace {
+
+// Before the program's other static objects, any of which might reach libxml2.
+struct MemoryInstalled {
+    MemoryInstalled() { install_memory(); }
+};
+__attribute__((init_priority(150))) const MemoryInstalled g_memory_installed;
 
 // The parse under way (one at a time: the program has one thread).
 thread_local std::size_t t_nodes = 0;
@@ -39,6 +48,31 @@ void counted_pi(void* ctx, const xmlChar* target, const xmlChar* data) {
     if (!over_budget(ctx, 1)) xmlSAX2ProcessingInstruction(ctx, target, data);
 }
 
+// One dictionary for the names of every tree parsed: the same few hundred element and attribute
+// names, namespace URIs and short values recur in every part, and with one dictionary each is
+// stored once rather than once per tree, and nodes copied from one tree into another keep them.
+// A dictionary past kSharedNames names or kSharedBytes of them (say, a deck made of made-up names)
+// is let go to the trees that hold it, and the next parse starts another. Each parse may add as
+// much to it as libxml2 lets one tree's own dictionary hold.
+constexpr std::size_t kSharedNames = 200'000;
+constexpr std::size_t kSharedBytes = 4 * 1024 * 1024;
+thread_local xmlDictPtr t_names = nullptr;
+
+void share_names(xmlParserCtxtPtr ctxt) {
+    if (t_names && (static_cast<std::size_t>(xmlDictSize(t_names)) > kSharedNames || xmlDictGetUsage(t_names) > kSharedBytes)) {
+        xmlDictFree(t_names);
+        t_names = nullptr;
+    }
+    if (!t_names) {
+        t_names = xmlDictCreate();
+        if (!t_names) return;
+    }
+    xmlDictSetLimit(t_names, xmlDictGetUsage(t_names) + XML_MAX_DICTIONARY_LIMIT);
+    xmlDictFree(ctxt->dict);
+    ctxt->dict = t_names;
+    xmlDictReference(t_names);
+}
+
 }  // namespace
 
 DocPtr parse(std::string_view bytes, const std::string& what) {
@@ -49,9 +83,12 @@ DocPtr parse(std::string_view bytes, const std::string& what) {
     ctxt->sax->startElementNs = counted_start_element;
     ctxt->sax->comment = counted_comment;
     ctxt->sax->processingInstruction = counted_pi;
+    share_names(ctxt);
     t_nodes = 0;
+    // Short texts and attribute values (most of them: "0", "ctr", "12700") are kept inside their
+    // node rather than in a string of their own.
     xmlDoc* raw = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_COMPACT);
     std::string detail;
     if (xmlErrorPtr err = xmlCtxtGetLastError(ctxt); err && err->message) {
         detail = err->message;
@@ -76,26 +113,34 @@ DocPtr parse(std::string_view bytes, const std::string& what) {
 
 namespace {
 
-int append_to_string(void* context, const char* bytes, int length) {
-    static_cast<std::string*>(context)->append(bytes, static_cast<size_t>(length));
+int to_sink(void* context, const char* bytes, int length) {
+    (*static_cast<const TextSink*>(context))(std::string_view(bytes, static_cast<size_t>(length)));
     return length;
 }
 
 }  // namespace
 
-std::string serialize(xmlDoc* doc) {
+void serialize(xmlDoc* doc, const TextSink& sink) {
     doc->standalone = 1;
-    // Written straight into the string. The save context takes the declared encoding from the
-    // document: for UTF-8 (every document here) the text goes out as it is, with no converter that
-    // would copy it once more, and non-ASCII characters stay characters.
+    // The save context takes the declared encoding from the document: for UTF-8 (every document
+    // here) the text goes out as it is, with no converter that would copy it once more, and
+    // non-ASCII characters stay characters.
     const xmlChar* declared = doc->encoding;
     doc->encoding = bad_cast("UTF-8");
-    std::string out;
-    xmlSaveCtxtPtr ctxt = xmlSaveToIO(append_to_string, nullptr, &out, nullptr, 0);
+    if (write_plain(doc, sink)) {
+        doc->encoding = declared;
+        return;
+    }
+    xmlSaveCtxtPtr ctxt = xmlSaveToIO(to_sink, nullptr, const_cast<TextSink*>(&sink), nullptr, 0);
     const bool written = ctxt && xmlSaveDoc(ctxt, doc) >= 0;
     const bool closed = ctxt && xmlSaveClose(ctxt) >= 0;
     doc->encoding = declared;
     if (!written || !closed) throw PackageError("Nie można zapisać dokumentu XML");
+}
+
+std::string serialize(xmlDoc* doc) {
+    std::string out;
+    serialize(doc, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 

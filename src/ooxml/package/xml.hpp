@@ -45,8 +45,11 @@ inline constexpr std::size_t kMaxNodes = 1'000'000;
 using ElementVisitor = std::function<void(int depth, std::string_view name, std::string_view ns)>;
 void scan(std::string_view bytes, const std::string& what, const ElementVisitor& on_element);
 
-// Serialises with an XML declaration (UTF-8, standalone="yes").
+// Serialises with an XML declaration (UTF-8, standalone="yes"): into a string, or piece by piece
+// into `sink` as libxml2's output buffer fills.
+using TextSink = std::function<void(std::string_view)>;
 std::string serialize(xmlDoc* doc);
+void serialize(xmlDoc* doc, const TextSink& sink);
 
 std::string_view local_name(const xmlNode* node);
 std::string_view ns_href(const xmlNode* node);

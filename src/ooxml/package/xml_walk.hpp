@@ -24,6 +24,24 @@ void walk_within(xmlNode* node, F&& f) {
     walk(node->children, f);
 }
 
+// Calls f on `top` and on every node under it (text, comments and the like too; not the children of
+// attributes), in document order, without recursion; stops at the first call that returns false,
+// and returns whether none did.
+template <typename Node, typename F>
+bool every_node_within(Node* top, F&& f) {
+    for (Node* n = top; n;) {
+        if (!f(n)) return false;
+        if (n->type == XML_ELEMENT_NODE && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n != top && !n->next) n = n->parent;
+        if (n == top) break;
+        n = n->next;
+    }
+    return true;
+}
+
 // Unlinks and frees an element.
 void remove_element(xmlNode* node);
 

@@ -1,5 +1,6 @@
 #include "ooxml/package/zip_reader.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -149,6 +150,22 @@ std::string ZipReader::read(const Entry& entry, std::uint64_t cap) const {
         out.append(buf, static_cast<size_t>(n));
     }
     return out;
+}
+
+std::string ZipReader::read_head(const Entry& entry, std::size_t max) const {
+    std::string head;
+    if (entry.encrypted) return head;
+    ZipFilePtr f(zip_fopen_index(zip_, entry.index, 0));
+    if (!f) return head;
+    head.resize(std::min<std::uint64_t>(max, entry.size));
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const zip_int64_t n = zip_fread(f.get(), head.data() + got, head.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    head.resize(got);
+    return head;
 }
 
 void ZipReader::verify(const Entry& entry) const {

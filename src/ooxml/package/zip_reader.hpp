@@ -38,6 +38,9 @@ public:
 
     // Inflates the whole entry, refusing to go past `cap` bytes whatever size the archive declares.
     std::string read(const Entry& entry, std::uint64_t cap) const;
+    // The first bytes of an entry, at most `max`, for a look at a file's header. Whatever could not
+    // be read (an encrypted or damaged entry) is left out: the result is shorter, possibly empty.
+    std::string read_head(const Entry& entry, std::size_t max) const;
     // Reads the entry through to its end without keeping it, so that libzip checks its CRC and size:
     // a raw copy checks neither. Throws PackageError for a damaged entry.
     void verify(const Entry& entry) const;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "ooxml/package/package_error.hpp"
+#include "ooxml/package/xml.hpp"
 #include "ooxml/platform/platform.hpp"
 
 namespace ooxml {
@@ -177,6 +178,16 @@ void ZipWriter::central_record(std::string& c, std::string_view name, std::uint1
 void ZipWriter::add(std::string_view name, std::string_view data) {
     begin(name);
     write(data);
+    end();
+}
+
+void ZipWriter::add(std::string_view name, xmlDoc* doc) {
+    begin(name);
+    try {
+        xml::serialize(doc, [&](std::string_view piece) { write(piece); });
+    } catch (const PackageError& e) {
+        fail(std::string(name) + ": " + e.what());
+    }
     end();
 }
 

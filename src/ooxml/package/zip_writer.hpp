@@ -7,6 +7,7 @@
 // Writing never throws: the first failure (a full disk, a source that cannot be read) is kept, later
 // entries are ignored, and finish() reports it. A merge whose output cannot be written thus fails in
 // one place, when it is saved, whatever slide it was at.
+#include <libxml/tree.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
 
     // A deflated entry holding `data`; an empty one is stored.
     void add(std::string_view name, std::string_view data);
+    // A deflated entry holding `doc` as xml::serialize writes it, deflated as it is serialised.
+    void add(std::string_view name, xmlDoc* doc);
     // A deflated entry written in pieces: begin(), write() as often as needed, end(). `size_hint`
     // is what the entry is expected to hold; past 4 GB it needs to be given.
     void begin(std::string_view name, std::uint64_t size_hint = 0);

@@ -12,6 +12,7 @@
 #include "ooxml/look/part_look.hpp"
 #include "ooxml/look/placeholder_inheritance.hpp"
 #include "ooxml/look/slide_design.hpp"
+#include "ooxml/package/xml_move.hpp"
 #include "ooxml/look/theme_styles.hpp"
 #include "ooxml/slides/table_styles.hpp"
 #include "ooxml/source/source_internal.hpp"
@@ -91,18 +92,27 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     Slide::Impl& t = *impl_;
     SourceSlide::Impl& s = source.impl();
     if (shape_index >= s.shapes.size()) throw PackageError("Brak kształtu " + std::to_string(shape_index));
+    // A shape in the new slide's own namespaces is moved out of the source tree, which is not
+    // written anywhere; only what is read of the shape below stays the same. A shape copied a
+    // second time (a slide that failed half-way is dropped, with what was moved into it, and its
+    // shapes copied again) is read again from the package.
+    if (s.moved.at(shape_index)) read_slide_tree(s);
     xmlNode* original = s.shapes[shape_index];
-    xmlNode* copy = xmlDocCopyNode(original, t.doc.get(), 1);
+    const bool moved = xml::detach_for(original, t.sp_tree);
+    s.moved[shape_index] = moved;
+    xmlNode* copy = moved ? original : xmlDocCopyNode(original, t.doc.get(), 1);
     if (!copy) throw PackageError("Nie można skopiować kształtu ze slajdu " + s.part.str());
-    map_strict_namespaces(copy);
+    if (!moved) map_strict_namespaces(copy);
     // The tree's p:extLst, when it has one, is its last element: looking only there spares a scan of
     // every shape already copied, which made copying a slide quadratic in its number of shapes.
     xmlNode* last = t.sp_tree->last;
     while (last && !xml::is_element(last)) last = last->prev;
     if (last && xml::is_p(last, "extLst")) xmlAddPrevSibling(last, copy);
     else xmlAddChild(t.sp_tree, copy);
-    xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
-    declare_prefixes_named_in_values(copy, original);
+    if (!moved) {
+        xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+        declare_prefixes_named_in_values(copy, original);
+    }
     if (t.keep_source) {
         design::keep_source_shape(copy, t.design_deck);
     } else {

@@ -5,6 +5,7 @@
 #include "ooxml/slides/comments.hpp"
 #include "ooxml/look/copy_support.hpp"
 #include "ooxml/look/fitted_gradient.hpp"
+#include "ooxml/look/fitted_picture.hpp"
 #include "ooxml/copy/output.hpp"
 #include "ooxml/look/scaling.hpp"
 #include "ooxml/look/slide_design.hpp"
@@ -255,6 +256,10 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
                 // None anywhere, or a plain colour of the slide's own, which the engine has set.
             } else if (bg_pr) {
                 bg = copy_into(doc, src_bg);
+                // Fitted while it still names its picture by the relationships of the part it came from.
+                if (t.fit)
+                    fit_background_picture(bg, s.presentation->slide_size(), d.slide_size(),
+                                           pictures_of(*pres.package, shown.owner));
                 // A picture of the layout's or master's background is among their relationships.
                 if (!own) carry_references_now(d, src, shown.owner, t, bg);
             } else if (bg_ref) {

@@ -42,8 +42,13 @@ struct SourceSlide::Impl {
     xml::DocPtr doc;
     xmlNode* sp_tree = nullptr;
     std::vector<xmlNode*> shapes;  // children of p:spTree that are shapes, in tree order
+    std::vector<bool> moved;       // shapes moved out of the tree into a slide (which may be gone)
     ColorContext colors;           // the slide's theme colours through its colour map
 };
+
+// Reads the slide's tree (doc, sp_tree, shapes) from its package again, as it is in the package;
+// throws PackageError when it is no slide. Shapes moved out of it come back this way.
+void read_slide_tree(SourceSlide::Impl& s);
 
 // The theme of a slide's master; an empty name when the slide, its layout or master has none.
 PartName theme_of_slide(SourcePresentation::Impl& pres, const PartName& slide);

@@ -30,24 +30,35 @@ Color SourceSlide::background_color() const {
     return *color;
 }
 
-std::unique_ptr<SourceSlide> SourcePresentation::load_slide(std::size_t index) {
-    auto s = std::make_unique<SourceSlide::Impl>();
-    s->presentation = this;
-    s->index = index;
-    s->part = impl_->slides.at(index);
-    s->doc = impl_->package->read_xml(s->part);
-    xmlNode* root = xmlDocGetRootElement(s->doc.get());
-    if (!xml::is_p(root, "sld")) throw PackageError("Część " + impl_->package->describe(s->part) + " nie jest slajdem");
-    s->sp_tree = xml::first_p(xml::first_p(root, "cSld"), "spTree");
-    if (!s->sp_tree) throw PackageError("Slajd " + impl_->package->describe(s->part) + " nie ma drzewa kształtów");
-    for (xmlNode* c = s->sp_tree->children; c; c = c->next) {
+void read_slide_tree(SourceSlide::Impl& s) {
+    const Package& pkg = *s.presentation->impl().package;
+    xml::DocPtr doc = pkg.read_xml(s.part);
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!xml::is_p(root, "sld")) throw PackageError("Część " + pkg.describe(s.part) + " nie jest slajdem");
+    xmlNode* sp_tree = xml::first_p(xml::first_p(root, "cSld"), "spTree");
+    if (!sp_tree) throw PackageError("Slajd " + pkg.describe(s.part) + " nie ma drzewa kształtów");
+    std::vector<xmlNode*> shapes;
+    for (xmlNode* c = sp_tree->children; c; c = c->next) {
         if (!xml::is_element(c)) continue;
         if (xml::in_p(c)) {
             auto n = xml::local_name(c);
             if (n == "nvGrpSpPr" || n == "grpSpPr" || n == "extLst") continue;
         }
-        s->shapes.push_back(c);
+        shapes.push_back(c);
     }
+    s.doc = std::move(doc);
+    s.sp_tree = sp_tree;
+    s.shapes = std::move(shapes);
+    s.moved.assign(s.shapes.size(), false);
+}
+
+std::unique_ptr<SourceSlide> SourcePresentation::load_slide(std::size_t index) {
+    auto s = std::make_unique<SourceSlide::Impl>();
+    s->presentation = this;
+    s->index = index;
+    s->part = impl_->slides.at(index);
+    read_slide_tree(*s);
+    xmlNode* root = xmlDocGetRootElement(s->doc.get());
 
     // Theme colours go through the layout's colour map, overridden by the slide's own.
     PartName layout = impl_->layout_of(s->part);

@@ -1,0 +1,75 @@
+#include "ooxml/look/fitted_picture.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ooxml/package/package.hpp"
+#include "ooxml/package/package_error.hpp"
+#include "ooxml/package/xml.hpp"
+
+namespace ooxml {
+
+namespace {
+
+constexpr double kWhole = 100000.0;  // 100 % in a tile's scale
+
+// Whether a rectangle of percentages (a:srcRect, a:fillRect) leaves the whole area as it is.
+bool whole(const xmlNode* rect) {
+    if (!rect) return true;
+    for (const char* side : {"l", "t", "r", "b"}) {
+        if (!xml::has_attr(rect, side)) continue;
+        const std::string v = xml::attr(rect, side);
+        if (!v.empty() && v != "0") return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const PictureSizeOf& size_of) {
+    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
+    xmlNode* fill = xml::first_a(xml::first_p(bg, "bgPr"), "blipFill");
+    xmlNode* blip = xml::first_a(fill, "blip");
+    xmlNode* stretch = xml::first_a(fill, "stretch");
+    if (!blip || !stretch || !whole(xml::first_a(fill, "srcRect")) || !whole(xml::first_a(stretch, "fillRect"))) return;
+
+    const double w0 = static_cast<double>(from.width), h0 = static_cast<double>(from.height);
+    const double page_w = static_cast<double>(to.width), page_h = static_cast<double>(to.height);
+    if (std::abs(w0 / h0 - page_w / page_h) < 1e-6) return;  // stretched alike in both directions
+    const std::string id = xml::r_attr(blip, "embed");
+    if (id.empty()) return;
+    const std::optional<PictureSize> picture = size_of(id);
+    if (!picture || picture->width <= 0 || picture->height <= 0) return;
+
+    const double factor = std::min(page_w / w0, page_h / h0);
+    const long sx = std::lround(w0 * factor / static_cast<double>(picture->width) * kWhole);
+    const long sy = std::lround(h0 * factor / static_cast<double>(picture->height) * kWhole);
+    if (sx <= 0 || sy <= 0) return;
+
+    xmlNode* tile = xmlNewNode(stretch->ns, xml::bad_cast("tile"));
+    const std::string x = std::to_string(sx), y = std::to_string(sy);
+    xmlSetProp(tile, xml::bad_cast("tx"), xml::bad_cast("0"));
+    xmlSetProp(tile, xml::bad_cast("ty"), xml::bad_cast("0"));
+    xmlSetProp(tile, xml::bad_cast("sx"), xml::bad_cast(x.c_str()));
+    xmlSetProp(tile, xml::bad_cast("sy"), xml::bad_cast(y.c_str()));
+    xmlSetProp(tile, xml::bad_cast("flip"), xml::bad_cast("none"));
+    // Aligned on the page's centre, which the fitted box shares.
+    xmlSetProp(tile, xml::bad_cast("algn"), xml::bad_cast("ctr"));
+    xmlReplaceNode(stretch, tile);
+    xmlFreeNode(stretch);
+}
+
+PictureSizeOf pictures_of(const Package& package, const PartName& owner) {
+    return [&package, owner](const std::string& id) -> std::optional<PictureSize> {
+        try {
+            const Relationship* rel = package.rels(owner).find(id);
+            if (!rel || rel->external) return std::nullopt;
+            return stated_picture_size(package, package.target_of(owner, *rel));
+        } catch (const PackageError&) {
+            return std::nullopt;  // drawn as the source drew it, stretched
+        }
+    };
+}
+
+}  // namespace ooxml

@@ -1,0 +1,32 @@
+#pragma once
+// A picture background on a slide fitted into a page of another aspect. Stretched over the page,
+// the picture would be distorted inside the fitted box (a logo at the edge of a 4:3 design drawn a
+// third wider, or cut off at the box's edge). Drawn instead as one tile of the fitted box's size,
+// centred on the page, the box shows the picture as the source page showed it; the page's margins
+// beside the box show the tiles next to it.
+#include <libxml/tree.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ooxml/package/part_name.hpp"
+#include "ooxml/source/picture_size.hpp"
+#include "ooxml/source/source_presentation.hpp"
+
+namespace ooxml {
+
+// The size a background's picture states for itself, by the relationship id that names it.
+using PictureSizeOf = std::function<std::optional<PictureSize>(const std::string& relationship_id)>;
+
+// For a p:bg filled with a stretched, uncropped picture (a:blipFill with a:stretch filling the whole
+// area) drawn for a slide of size `from`, shown fitted on a page of size `to`. Left as it is for
+// other fills, equal aspects, a picture linked rather than embedded, and a picture whose size
+// `size_of` cannot tell (a tile is drawn at that size, so a guess would show it at another).
+void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const PictureSizeOf& size_of);
+
+// The sizes of the pictures part `owner` of `package` names by its relationships (nothing for a
+// relationship that is external, points nowhere or cannot be read).
+PictureSizeOf pictures_of(const Package& package, const PartName& owner);
+
+}  // namespace ooxml

@@ -1,0 +1,135 @@
+// A picture background of a slide fitted into a page of another aspect is drawn at the fitted box's
+// size, which takes the size the picture file states for itself.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ooxml/look/fitted_picture.hpp"
+#include "ooxml/package/xml.hpp"
+
+namespace {
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string be16(std::uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+
+std::string chunk(const std::string& type, const std::string& data) { return be32(data.size()) + type + data + be32(0); }
+
+// A PNG's head: signature, IHDR, the chunks given, then the start of the picture data.
+std::string png(std::uint32_t w, std::uint32_t h, const std::string& chunks) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be32(w) + be32(h) + std::string("\x08\x06\x00\x00\x00", 5)) +
+           chunks + chunk("IDAT", "xx");
+}
+
+std::string phys(std::uint32_t x, std::uint32_t y, char unit) { return chunk("pHYs", be32(x) + be32(y) + unit); }
+
+std::string segment(unsigned char marker, const std::string& body) {
+    return std::string{'\xFF', static_cast<char>(marker)} + be16(body.size() + 2) + body;
+}
+
+// A JPEG's head: start of image, the segments given, a baseline frame header, start of scan.
+std::string jpeg(std::uint32_t w, std::uint32_t h, const std::string& segments) {
+    return std::string("\xFF\xD8", 2) + segments + segment(0xC0, std::string(1, '\x08') + be16(h) + be16(w) + "\x03") +
+           segment(0xDA, "scan");
+}
+
+std::string jfif(char units, std::uint32_t x, std::uint32_t y) {
+    return segment(0xE0, std::string("JFIF\0\x01\x02", 7) + units + be16(x) + be16(y) + std::string(2, '\0'));
+}
+
+TEST(PictureSize, IsThePixelsAtTheResolutionTheFileStates) {
+    struct Case {
+        const char* what;
+        std::string head;
+        std::optional<ooxml::PictureSize> size;
+    };
+    const Case cases[] = {
+        {"PNG at 2000 pixels per metre", png(508, 381, phys(2000, 2000, 1)), ooxml::PictureSize{9144000, 6858000}},
+        {"PNG with other chunks first and unequal resolutions",
+         png(100, 100, chunk("gAMA", be32(45455)) + phys(1000, 2000, 1)), ooxml::PictureSize{3600000, 1800000}},
+        {"PNG without a resolution", png(508, 381, ""), std::nullopt},
+        {"PNG with an aspect ratio only", png(508, 381, phys(2000, 2000, 0)), std::nullopt},
+        {"PNG whose resolution follows its data", png(508, 381, "") + phys(2000, 2000, 1), std::nullopt},
+        {"PNG of no pixels", png(0, 381, phys(2000, 2000, 1)), std::nullopt},
+        {"PNG of resolution 0", png(508, 381, phys(0, 0, 1)), std::nullopt},
+        {"PNG cut short", png(508, 381, phys(2000, 2000, 1)).substr(0, 30), std::nullopt},
+        {"JPEG at 96 dots per inch", jpeg(960, 720, jfif(1, 96, 96)), ooxml::PictureSize{9144000, 6858000}},
+        {"JPEG at 40 dots per centimetre behind other metadata", jpeg(400, 200, segment(0xE1, "Exif") + jfif(2, 40, 40)),
+         ooxml::PictureSize{3600000, 1800000}},
+        {"JPEG with an aspect ratio only", jpeg(960, 720, jfif(0, 1, 1)), std::nullopt},
+        {"JPEG without JFIF", jpeg(960, 720, segment(0xE1, "Exif")), std::nullopt},
+        {"JPEG whose segment runs past its end", std::string("\xFF\xD8\xFF\xE0\xFF\xFF", 6), std::nullopt},
+        {"GIF", "GIF89a\x10\x00\x10\x00", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto size = ooxml::stated_picture_size(c.head);
+        ASSERT_EQ(size.has_value(), c.size.has_value());
+        if (size) {
+            EXPECT_EQ(size->width, c.size->width);
+            EXPECT_EQ(size->height, c.size->height);
+        }
+    }
+}
+
+constexpr const char* kOpen =
+    "<p:bg xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><p:bgPr>";
+constexpr const char* kClose = "<a:effectLst/></p:bgPr></p:bg>";
+
+std::string fitted(const std::string& fill, ooxml::SlideSize from, ooxml::SlideSize to,
+                   std::optional<ooxml::PictureSize> picture) {
+    auto doc = ooxml::xml::parse(kOpen + fill + kClose, "background");
+    ooxml::fit_background_picture(xmlDocGetRootElement(doc.get()), from, to,
+                                  [&](const std::string& id) { return id == "rId2" ? picture : std::nullopt; });
+    std::string out = ooxml::xml::serialize(doc.get());
+    const std::size_t from_at = out.find("<p:bgPr>") + 8;
+    return out.substr(from_at, out.find("<a:effectLst/>") - from_at);
+}
+
+std::string picture(const std::string& blip, const std::string& crop, const std::string& mode) {
+    return "<a:blipFill rotWithShape=\"1\"><a:blip " + blip + "/>" + crop + mode + "</a:blipFill>";
+}
+
+TEST(FittedPicture, AStretchedPictureBecomesOneTileOfTheFittedBoxCentredOnThePage) {
+    const ooxml::SlideSize four_three{9144000, 6858000}, wide{12192000, 6858000}, portrait{6858000, 9144000};
+    const ooxml::PictureSize page{9144000, 6858000}, half{4572000, 3429000};
+    const std::string embed = "r:embed=\"rId2\"", stretch = "<a:stretch><a:fillRect/></a:stretch>";
+    auto tile = [](const char* sx, const char* sy) {
+        return std::string("<a:tile tx=\"0\" ty=\"0\" sx=\"") + sx + "\" sy=\"" + sy + "\" flip=\"none\" algn=\"ctr\"/>";
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        ooxml::SlideSize from, to;
+        std::optional<ooxml::PictureSize> size;
+        std::string after;  // empty: left as it was
+    };
+    const Case cases[] = {
+        {"a 4:3 page's picture on a wider page of its height", picture(embed, "<a:srcRect/>", stretch), four_three,
+         wide, page, picture(embed, "<a:srcRect/>", tile("100000", "100000"))},
+        {"a picture of half the size, without a source rectangle", picture(embed, "", stretch), four_three, wide, half,
+         picture(embed, "", tile("200000", "200000"))},
+        {"a portrait page on a wide one: the box is as high as the page", picture(embed, "", "<a:stretch/>"), portrait,
+         wide, ooxml::PictureSize{6858000, 9144000}, picture(embed, "", tile("75000", "75000"))},
+        {"the same aspect", picture(embed, "", stretch), four_three, ooxml::SlideSize{12192000, 9144000}, page, ""},
+        {"a cropped picture", picture(embed, "<a:srcRect l=\"10000\"/>", stretch), four_three, wide, page, ""},
+        {"a picture stretched into part of the page", picture(embed, "", "<a:stretch><a:fillRect r=\"5000\"/></a:stretch>"),
+         four_three, wide, page, ""},
+        {"a tiled picture", picture(embed, "", tile("50000", "50000")), four_three, wide, page, ""},
+        {"a linked picture", picture("r:link=\"rId2\"", "", stretch), four_three, wide, page, ""},
+        {"a picture of unknown size", picture(embed, "", stretch), four_three, wide, std::nullopt, ""},
+        {"a plain colour", "<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>", four_three, wide, page, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fitted(c.before, c.from, c.to, c.size), c.after.empty() ? c.before : c.after);
+    }
+}
+
+}  // namespace
