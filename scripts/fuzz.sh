@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Fuzzes the package reader and the file-level merge (both modes) with libFuzzer (clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer). Builds the targets in their own folder, writes the seed decks, replays
-# the kept crash inputs of fuzz/regressions/<target>/, then runs each target for FUZZ_SECONDS.
+# UndefinedBehaviorSanitizer). Builds the targets in the `asan` preset's folder (the build the sanitizer
+# run of the tests uses: scripts/sanitize.sh leaves nothing more to build), writes the seed decks,
+# replays the kept crash inputs of fuzz/regressions/<target>/, then runs each target for FUZZ_SECONDS.
 # Prints each target's executions and any crash; exits non-zero when something crashed.
 #
 #   FUZZ_SECONDS   seconds per target (default 60)
-#   FUZZ_BUILD_DIR build folder (default build/fuzz)
+#   FUZZ_BUILD_DIR a build folder of its own, configured with clang and without the tests
+#                  (default: the asan preset's build/asan)
 #   FUZZ_TARGETS   targets to run (default "open_validate merge")
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
+build=${FUZZ_BUILD_DIR:-$root/build/asan}
 seconds=${FUZZ_SECONDS:-60}
 targets=${FUZZ_TARGETS:-open_validate merge}
 jobs=${FUZZ_BUILD_JOBS:-2}
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMERGER_FUZZ=ON -DMERGER_BUILD_TESTS=OFF >/dev/null
+if [ -n "${FUZZ_BUILD_DIR:-}" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMERGER_FUZZ=ON -DMERGER_BUILD_TESTS=OFF >/dev/null
+else
+  (cd "$root" && cmake --preset asan >/dev/null)
+fi
 cmake --build "$build" -j "$jobs" --target fuzz_make_seeds $(for t in $targets; do printf 'fuzz_%s ' "$t"; done) >/dev/null
 
 work=$build/run

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "cli_test_support.hpp"
 #include "merger/cli.hpp"
 #include "support/run_binary.hpp"
 
 namespace {
 
+using clitest::contains;
 using testsupport::run_merger;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(CommandLineTest, ProgramHelpShowsDescriptionCommandsAndEpilogVerbatim) {
     for (const char* flag : {"-h", "--help"}) {

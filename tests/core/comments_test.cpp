@@ -16,6 +16,7 @@
 #include "support/external_checks.hpp"
 #include "support/package_checker.hpp"
 
+using coretest::expect_sound;
 using coretest::LogCapture;
 using testsupport::read_entry;
 using testsupport::TempDir;
@@ -93,12 +94,6 @@ std::vector<std::map<std::string, std::string>> threaded_entries(const std::stri
     }
     xmlFreeDoc(doc);
     return out;
-}
-
-void expect_sound(const std::filesystem::path& file) {
-    EXPECT_TRUE(testsupport::package_is_sound(file));
-    auto check = testsupport::run_pptx_check(file);
-    for (const auto& e : check.errors) ADD_FAILURE() << file.filename() << ": " << e;
 }
 
 int count_of(const std::string& text, const std::string& needle) {

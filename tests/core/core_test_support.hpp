@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,19 @@ inline testsupport::DeckSpec slides(int count) {
     spec.slides = count;
     return spec;
 }
+
+// The entry of `entries` named `name`; throws when there is none.
+inline testsupport::ZipEntry& entry(std::vector<testsupport::ZipEntry>& entries, const std::string& name) {
+    for (auto& e : entries)
+        if (e.name == name) return e;
+    throw std::runtime_error("no entry " + name);
+}
+
+// Bytes that start like a PNG file, told apart by `fill`.
+inline std::string png_bytes(char fill) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, fill); }
+
+inline constexpr const char* kRelImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+inline constexpr const char* kRelSlide = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
 
 inline bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;

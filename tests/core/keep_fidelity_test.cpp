@@ -13,6 +13,8 @@
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
 
+using coretest::entry;
+using coretest::expect_sound;
 using testsupport::read_entry;
 using testsupport::TempDir;
 using testsupport::ZipEntry;
@@ -21,22 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
-    for (auto& e : entries)
-        if (e.name == name) return e;
-    throw std::runtime_error("no entry " + name);
-}
-
 void merge(const fs::path& deck, const fs::path& out, bool keep) {
     core::Merger merger;
     merger.keep_source_formatting = keep;
     merger.items.emplace_back(core::PresentationItem(deck, 1, 0));
     merger.merge(out);
-}
-
-void expect_sound(const fs::path& file) {
-    EXPECT_TRUE(testsupport::package_is_sound(file));
-    for (const auto& e : testsupport::run_pptx_check(file).errors) ADD_FAILURE() << file.filename() << ": " << e;
 }
 
 // The list style of the first shape named `name` in `xml`.

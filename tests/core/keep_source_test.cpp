@@ -15,6 +15,8 @@
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
 
+using coretest::entry;
+using coretest::expect_sound;
 using testsupport::read_entry;
 using testsupport::TempDir;
 using testsupport::ZipEntry;
@@ -30,12 +32,6 @@ std::string png(char fill) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::s
 
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
-}
-
-ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
-    for (auto& e : entries)
-        if (e.name == name) return e;
-    throw std::runtime_error("no entry " + name);
 }
 
 // The minimal deck whose master shows a background picture of the given bytes.
@@ -110,13 +106,7 @@ int check_design_ids(const fs::path& out) {
     return masters;
 }
 
-void expect_sound(const fs::path& file) {
-    EXPECT_TRUE(testsupport::package_is_sound(file));
-    auto check = testsupport::run_pptx_check(file);
-    for (const auto& e : check.errors) ADD_FAILURE() << file.filename() << ": " << e;
-}
-
-core::PresentationItem item(const fs::path& path, std::optional<bool> keep = std::nullopt) {
+core::PresentationItem deck_item(const fs::path& path, std::optional<bool> keep = std::nullopt) {
     core::PresentationItem i(path, 1, 0);
     i.keep_source_formatting = keep;
     return i;
@@ -125,7 +115,7 @@ core::PresentationItem item(const fs::path& path, std::optional<bool> keep = std
 void merge_keeping(const std::vector<fs::path>& decks, const fs::path& out) {
     core::Merger merger;
     merger.keep_source_formatting = true;
-    for (const auto& d : decks) merger.items.push_back(item(d));
+    for (const auto& d : decks) merger.items.push_back(deck_item(d));
     merger.merge(out);
 }
 
@@ -241,9 +231,9 @@ TEST(KeepSource, TemplateDesignIsLeftOutWhenNoSlideUsesIt) {
         SCOPED_TRACE(c.file);
         core::Merger merger;
         merger.keep_source_formatting = true;
-        merger.items.push_back(item(dir / "a.pptx"));
+        merger.items.push_back(deck_item(dir / "a.pptx"));
         if (c.divider) merger.items.push_back(core::Divider::create_empty(1, "Przerwa", "FFFFFF"));
-        merger.items.push_back(item(dir / "b.pptx", c.b_keeps));
+        merger.items.push_back(deck_item(dir / "b.pptx", c.b_keeps));
         const fs::path out = dir / c.file;
         merger.merge(out);
         expect_sound(out);
@@ -286,8 +276,8 @@ TEST(KeepSource, ItemSettingWinsOverTheMergeSetting) {
     for (const auto& c : cases) {
         core::Merger merger;
         merger.keep_source_formatting = c.merge;
-        merger.items.push_back(item(dir / "a.pptx", c.first));
-        merger.items.push_back(item(dir / "a.pptx", c.second));
+        merger.items.push_back(deck_item(dir / "a.pptx", c.first));
+        merger.items.push_back(deck_item(dir / "a.pptx", c.second));
         merger.merge(dir / "out.pptx");
         expect_sound(dir / "out.pptx");
         EXPECT_EQ(layout_of(dir / "out.pptx", 1) != "slideLayout7.xml", c.first_kept);
@@ -419,9 +409,9 @@ TEST(Sections, OnePerPresentationWithItsDividersAndADecksOwnSectionsKept) {
         merger.sections = true;
         merger.keep_source_formatting = keep;
         merger.items.push_back(core::Divider::create_empty(0, "Start", "FFFFFF"));
-        merger.items.push_back(item(dir / "Raport Q1.pptx"));
+        merger.items.push_back(deck_item(dir / "Raport Q1.pptx"));
         merger.items.push_back(core::Divider::create_empty(2, "", "000000"));
-        merger.items.push_back(item(dir / "b.pptx"));
+        merger.items.push_back(deck_item(dir / "b.pptx"));
         merger.items.push_back(core::Divider::create_empty(4, "Koniec", "FFFFFF"));
         merger.merge(dir / "out.pptx");
         expect_sound(dir / "out.pptx");

@@ -13,7 +13,10 @@
 #include "support/xml_query.hpp"
 
 using coretest::expect_sound;
+using coretest::kRelImage;
+using coretest::kRelSlide;
 using coretest::LogCapture;
+using coretest::png_bytes;
 using testsupport::read_entry;
 using testsupport::relationship;
 using testsupport::TempDir;
@@ -21,8 +24,6 @@ using testsupport::ZipEntry;
 
 namespace {
 
-constexpr const char* kRelImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-constexpr const char* kRelSlide = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
 constexpr const char* kRelHyperlink = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 constexpr const char* kRelChart = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
 
@@ -46,8 +47,6 @@ std::string link_run(const std::string& rid, const std::string& text, const std:
 }
 
 // A small PNG: the bytes after the signature do not matter to the package.
-std::string png_bytes(char fill) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, fill); }
-
 struct MergeRun {
     LogCapture log;
     std::filesystem::path output;

@@ -10,8 +10,11 @@
 #include "support/fixtures.hpp"
 #include "support/xml_query.hpp"
 
+using coretest::entry;
 using coretest::expect_sound;
+using coretest::kRelImage;
 using coretest::LogCapture;
+using coretest::png_bytes;
 using testsupport::read_entry;
 using testsupport::TempDir;
 using testsupport::XmlPart;
@@ -19,17 +22,10 @@ using testsupport::ZipEntry;
 
 namespace {
 
-constexpr const char* kRelImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 constexpr const char* kDarkMap = "bg1=\"dk1\" tx1=\"lt1\" bg2=\"dk2\" tx2=\"lt2\"";
 constexpr const char* kLightMap = "bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\"";
 constexpr const char* kLayout = "ppt/slideLayouts/slideLayout1.xml";
 constexpr const char* kMaster = "ppt/slideMasters/slideMaster1.xml";
-
-ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const ZipEntry& e) { return e.name == name; });
-    if (it == entries.end()) throw std::runtime_error("no entry " + name);
-    return *it;
-}
 
 void replace(std::string& text, const std::string& what, const std::string& with) {
     const auto at = text.find(what);
@@ -43,12 +39,6 @@ void set_background(std::vector<ZipEntry>& entries, const std::string& name, con
     const auto from = xml.find("<p:bg>");
     if (from != std::string::npos) xml.erase(from, xml.find("</p:bg>") + 7 - from);
     replace(xml, "<p:cSld>", "<p:cSld>" + bg);
-}
-
-std::string png_bytes(char fill) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, fill); }
-
-std::string rel(const std::string& id, const std::string& type, const std::string& target) {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"/>";
 }
 
 std::filesystem::path merge_alone(const TempDir& dir, const std::vector<ZipEntry>& entries, bool keep_source = false) {
@@ -112,7 +102,7 @@ TEST(OwnLook, ASlideShowsTheBackgroundItsLayoutOrMasterGivesIt) {
         replace(entry(entries, kMaster).data, kLightMap, c.master_map);
         replace(entry(entries, kLayout).data, "<a:masterClrMapping/>", c.layout_map);
         replace(entry(entries, "ppt/slideMasters/_rels/slideMaster1.xml.rels").data, "</Relationships>",
-                rel("rId9", kRelImage, "../media/band.png") + "</Relationships>");
+                testsupport::relationship("rId9", kRelImage, "../media/band.png") + "</Relationships>");
         replace(entry(entries, "[Content_Types].xml").data, "</Types>",
                 "<Default Extension=\"png\" ContentType=\"image/png\"/></Types>");
         entries.push_back({"ppt/media/band.png", png_bytes('b'), true});

@@ -11,6 +11,7 @@
 #include "support/slide_facts.hpp"
 
 using coretest::expect_sound;
+using coretest::kRelSlide;
 using coretest::LogCapture;
 using testsupport::read_entry;
 using testsupport::relationship;
@@ -19,7 +20,6 @@ using testsupport::TempDir;
 namespace {
 
 constexpr const char* kRelNotes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/notesSlide";
-constexpr const char* kRelSlide = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
 constexpr const char* kRelLink = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 constexpr const char* kCtNotes =
     "<Override PartName=\"/ppt/notesSlides/notesSlide1.xml\" "

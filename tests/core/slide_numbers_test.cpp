@@ -21,6 +21,7 @@ using coretest::caught;
 using coretest::error_of;
 using coretest::expect_sound;
 using coretest::LogCapture;
+using coretest::entry;
 using testsupport::read_entry;
 using testsupport::write_deck_with_sections;
 using testsupport::TempDir;
@@ -46,12 +47,6 @@ core::PresentationItem choosing(const fs::path& deck, const std::string& json) {
     core::PresentationItem item(deck, 1, 0);
     item.slide_numbers = SlideSelection::from_value(Dict::parse(json), item.filename);
     return item;
-}
-
-ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
-    for (auto& e : entries)
-        if (e.name == name) return e;
-    throw std::runtime_error("no entry " + name);
 }
 
 // The merged slides in presentation order, as entry names ("ppt/slides/slide4.xml").

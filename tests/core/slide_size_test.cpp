@@ -16,6 +16,7 @@
 #include "support/package_checker.hpp"
 #include "support/xml_query.hpp"
 
+using coretest::expect_sound;
 using testsupport::read_entry;
 using testsupport::TempDir;
 using testsupport::XmlPart;
@@ -127,13 +128,6 @@ bool within(const Box& b, Size s) { return b.x >= 0 && b.y >= 0 && b.x + b.cx <=
 
 std::string describe(const Box& b) {
     return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.cx) + "x" + std::to_string(b.cy);
-}
-
-void expect_sound(const std::filesystem::path& file) {
-    EXPECT_TRUE(testsupport::package_is_sound(file));
-    auto check = testsupport::run_pptx_check(file);
-    if (!check.available) return;
-    for (const auto& e : check.errors) ADD_FAILURE() << file.filename() << ": " << e;
 }
 
 std::filesystem::path merge(const TempDir& dir, const std::vector<std::filesystem::path>& decks, const std::string& name) {

@@ -10,6 +10,7 @@
 #include "core_test_support.hpp"
 
 using coretest::LogCapture;
+using coretest::entry;
 using testsupport::read_entry;
 using testsupport::TempDir;
 using testsupport::ZipEntry;
@@ -45,12 +46,6 @@ std::string table(int id, const std::string& style_id) {
            style_id + "</a:tableStyleId></a:tblPr><a:tblGrid><a:gridCol w=\"1828800\"/></a:tblGrid><a:tr h=\"370840\"><a:tc>"
            "<a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>x</a:t></a:r></a:p></a:txBody><a:tcPr/></a:tc></a:tr></a:tbl>"
            "</a:graphicData></a:graphic></p:graphicFrame>";
-}
-
-ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
-    for (auto& e : entries)
-        if (e.name == name) return e;
-    throw std::runtime_error("no entry " + name);
 }
 
 // A deck of slides each with a table of the deck's own style and one of a style the viewer has built in;

@@ -10,6 +10,7 @@
 #include "core/merger_core.hpp"
 #include "core_test_support.hpp"
 
+using coretest::entry;
 using testsupport::read_entry;
 using testsupport::TempDir;
 using testsupport::ZipEntry;
@@ -22,12 +23,6 @@ void replace_once(std::string& text, const std::string& from, const std::string&
     const auto at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
-}
-
-ZipEntry& entry(std::vector<ZipEntry>& entries, const std::string& name) {
-    for (auto& e : entries)
-        if (e.name == name) return e;
-    throw std::runtime_error("no entry " + name);
 }
 
 // The fixture theme, with a shadow in its second effect style and Georgia as its minor font: both
@@ -151,7 +146,9 @@ TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
         // Every link with a target says so once; other text not at all.
         const auto first = properties.find(marker);
         EXPECT_EQ(first != std::string::npos, std::string(run).find("link") != std::string::npos) << properties;
-        if (first != std::string::npos) EXPECT_EQ(properties.find(marker, first + 1), std::string::npos) << properties;
+        if (first != std::string::npos) {
+            EXPECT_EQ(properties.find(marker, first + 1), std::string::npos) << properties;
+        }
     }
 }
 

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr const char* kOpen =
+constexpr const char* kBackgroundOpen =
     "<p:bg xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><p:bgPr>";
-constexpr const char* kClose = "<a:effectLst/></p:bgPr></p:bg>";
+constexpr const char* kBackgroundClose = "<a:effectLst/></p:bgPr></p:bg>";
 
 std::string fitted(const std::string& fill, ooxml::SlideSize from, ooxml::SlideSize to) {
-    auto doc = ooxml::xml::parse(kOpen + fill + kClose, "background");
+    auto doc = ooxml::xml::parse(kBackgroundOpen + fill + kBackgroundClose, "background");
     ooxml::fit_background_gradient(xmlDocGetRootElement(doc.get()), from, to);
     std::string out = ooxml::xml::serialize(doc.get());
     const std::size_t from_at = out.find("<p:bgPr>") + 8;

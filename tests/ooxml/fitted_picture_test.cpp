@@ -76,15 +76,15 @@ TEST(PictureSize, IsThePixelsAtTheResolutionTheFileStates) {
     }
 }
 
-constexpr const char* kOpen =
+constexpr const char* kPictureBackgroundOpen =
     "<p:bg xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><p:bgPr>";
-constexpr const char* kClose = "<a:effectLst/></p:bgPr></p:bg>";
+constexpr const char* kPictureBackgroundClose = "<a:effectLst/></p:bgPr></p:bg>";
 
 std::string fitted(const std::string& fill, ooxml::SlideSize from, ooxml::SlideSize to,
                    std::optional<ooxml::PictureSize> picture) {
-    auto doc = ooxml::xml::parse(kOpen + fill + kClose, "background");
+    auto doc = ooxml::xml::parse(kPictureBackgroundOpen + fill + kPictureBackgroundClose, "background");
     ooxml::fit_background_picture(xmlDocGetRootElement(doc.get()), from, to,
                                   [&](const std::string& id) { return id == "rId2" ? picture : std::nullopt; });
     std::string out = ooxml::xml::serialize(doc.get());

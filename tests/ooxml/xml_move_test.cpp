@@ -27,15 +27,15 @@ const std::string kOurs = decl("a", kA) + decl("p", kP) + decl("r", kR);
 
 xmlNode* sp_tree(xmlDoc* doc) { return xmlDocGetRootElement(doc)->children->children; }
 
-struct Case {
+struct MoveCase {
     const char* name;
     std::string source_declarations;
     std::string shape;
     bool moves;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<Case> cases() {
+std::vector<MoveCase> move_cases() {
     const std::string shape =
         "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Shape &amp; co\"/></p:nvSpPr><p:spPr><a:solidFill>"
         "<a:srgbClr val=\"FF0000\"/></a:solidFill></p:spPr><p:txBody><a:p><a:r><a:t xml:space=\"preserve\"> x </a:t>"
@@ -61,10 +61,10 @@ std::vector<Case> cases() {
     };
 }
 
-class XmlMoveTest : public ::testing::TestWithParam<Case> {};
+class XmlMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(XmlMoveTest, MovesOnlyWhereTheTreeIsTheOneACopyGives) {
-    const Case& c = GetParam();
+    const MoveCase& c = GetParam();
     const std::string source_xml = root_with(c.source_declarations, c.shape);
     xml::DocPtr copied_into = xml::parse(root_with(kOurs, ""), "target");
     {
@@ -96,8 +96,8 @@ TEST_P(XmlMoveTest, MovesOnlyWhereTheTreeIsTheOneACopyGives) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, XmlMoveTest, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, XmlMoveTest, ::testing::ValuesIn(move_cases()),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 // Trees that do not share one dictionary keep their nodes: names would outlive the tree that owns them.
 TEST(XmlMoveTest, TreesWithDictionariesOfTheirOwnCopy) {

@@ -30,13 +30,13 @@ std::string verdict(Read&& read) {
     return "";
 }
 
-struct Case {
+struct ScanCase {
     const char* name;
     std::string xml;
     const char* refusal;  // a piece of the text both give, or nullptr when both accept
 };
 
-std::vector<Case> cases() {
+std::vector<ScanCase> scan_cases() {
     std::string many = "<p:cSld><p:spTree>";
     for (std::size_t i = 0; i < xml::kMaxNodes; ++i) many += "<a:t/>";
     many += "</p:spTree></p:cSld>";
@@ -61,7 +61,7 @@ std::vector<Case> cases() {
 }  // namespace
 
 TEST(XmlScan, RefusesWhatParsingRefusesWithTheSameText) {
-    for (const Case& c : cases()) {
+    for (const ScanCase& c : scan_cases()) {
         SCOPED_TRACE(c.name);
         const std::string parsed = verdict([&] { xml::parse(c.xml, "/ppt/slides/slide1.xml"); });
         const std::string scanned = verdict([&] { xml::scan(c.xml, "/ppt/slides/slide1.xml", nullptr); });

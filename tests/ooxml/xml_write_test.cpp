@@ -33,18 +33,18 @@ std::string libxml2_bytes(xmlDoc* doc) {
     return out;
 }
 
-struct Case {
+struct WriteCase {
     const char* name;
     std::string xml;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr const char* kNs =
     " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
     " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
     " xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
 
-std::vector<Case> cases() {
+std::vector<WriteCase> write_cases() {
     const std::string sld = std::string("<p:sld") + kNs + ">";
     return {
         {"EmptyRoot", "<root/>"},
@@ -71,7 +71,7 @@ std::vector<Case> cases() {
     };
 }
 
-class XmlWriteTest : public ::testing::TestWithParam<Case> {};
+class XmlWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(XmlWriteTest, WritesWhatLibxml2Writes) {
     xml::DocPtr doc = xml::parse(GetParam().xml, "test");
@@ -87,8 +87,8 @@ TEST_P(XmlWriteTest, WritesWhatLibxml2Writes) {
     EXPECT_GE(calls, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, XmlWriteTest, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trees, XmlWriteTest, ::testing::ValuesIn(write_cases()),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 // Trees changed after parsing, as the copiers change them: nodes and attributes made in code,
 // text set with characters to escape, an entity reference, a subtree copied from another tree.
