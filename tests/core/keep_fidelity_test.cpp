@@ -182,8 +182,8 @@ std::string background_of(const std::string& xml) {
 // wider inside that box; drawn as one tile of the box's size centred on the page, the box shows it as
 // its own page did. In both modes: the slide's own background, and its master's (kept with the
 // master, or shown on the slide without a background of its own); a picture that states no
-// resolution is left stretched (the size of a tile would be a guess), and so is every background of
-// a deck merged at its own size.
+// resolution is taken at 96 pixels per inch, as viewers draw it; every background of a deck merged
+// at its own size is left stretched.
 TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnPage) {
     TempDir dir;
     testsupport::DeckSpec wide;
@@ -224,7 +224,9 @@ TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnP
     };
     const Case cases[] = {
         {"after the wide deck", {"wide.pptx", "a.pptx"}, box, twice},
-        {"a picture without a resolution", {"wide.pptx", "plain.pptx"}, stretched, twice},
+        // 508 x 381 pixels at 96 per inch: 4838700 x 3629025 EMU, the box 6858000 EMU wide.
+        {"a picture without a resolution", {"wide.pptx", "plain.pptx"},
+         "<a:tile tx=\"0\" ty=\"0\" sx=\"141732\" sy=\"141732\" flip=\"none\" algn=\"ctr\"/>", twice},
         {"at its own size", {"a.pptx"}, stretched, stretched},
     };
     for (const bool keep : {true, false}) {

@@ -13,6 +13,9 @@ constexpr std::size_t kHeadBytes = 256 * 1024;
 constexpr double kEmuPerMetre = 36000000.0;
 constexpr double kEmuPerInch = 914400.0;
 constexpr double kEmuPerCentimetre = 360000.0;
+// What viewers take a picture that names no physical resolution to be drawn at (LibreOffice
+// renders such a JPEG tile at this size).
+constexpr double kUnstatedPerInch = 96.0;
 
 std::uint32_t be32(std::string_view s, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
@@ -43,15 +46,18 @@ std::optional<PictureSize> png_size(std::string_view s) {
         const std::string_view type = s.substr(at + 4, 4);
         if (type == "IDAT" || type == "IEND" || length > s.size()) break;
         if (type == "pHYs" && length == 9 && at + 17 <= s.size()) {
-            if (s[at + 16] != 1) return std::nullopt;  // an aspect ratio only
-            return sized(w, h, kEmuPerMetre, be32(s, at + 8), be32(s, at + 12));
+            if (s[at + 16] == 1) return sized(w, h, kEmuPerMetre, be32(s, at + 8), be32(s, at + 12));
+            // An aspect ratio only: square pixels are drawn as if nothing were stated.
+            if (be32(s, at + 8) != be32(s, at + 12)) return std::nullopt;
+            break;
         }
         at += 12 + static_cast<std::size_t>(length);
     }
-    return std::nullopt;
+    return sized(w, h, kEmuPerInch, kUnstatedPerInch, kUnstatedPerInch);
 }
 
 std::optional<PictureSize> jpeg_size(std::string_view s) {
+    bool jfif = false;
     double unit = 0, density_x = 0, density_y = 0;
     for (std::size_t at = 2; at + 4 <= s.size();) {
         if (static_cast<unsigned char>(s[at]) != 0xFF) return std::nullopt;
@@ -65,6 +71,7 @@ std::optional<PictureSize> jpeg_size(std::string_view s) {
         if (length < 2) return std::nullopt;
         const std::string_view body = s.substr(at + 4, length - 2);
         if (marker == 0xE0 && body.size() >= 12 && body.substr(0, 5) == std::string_view("JFIF\0", 5)) {
+            jfif = true;
             const int units = static_cast<unsigned char>(body[7]);
             unit = units == 1 ? kEmuPerInch : units == 2 ? kEmuPerCentimetre : 0;
             density_x = be16(body, 8);
@@ -72,8 +79,11 @@ std::optional<PictureSize> jpeg_size(std::string_view s) {
         }
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && body.size() >= 5) {
-            if (unit == 0) return std::nullopt;
-            return sized(be16(body, 3), be16(body, 1), unit, density_x, density_y);
+            if (unit != 0) return sized(be16(body, 3), be16(body, 1), unit, density_x, density_y);
+            // JFIF of an aspect ratio only, square pixels: drawn as if nothing were stated. Without
+            // JFIF the resolution may sit in Exif, which is not read here.
+            if (!jfif || density_x != density_y) return std::nullopt;
+            return sized(be16(body, 3), be16(body, 1), kEmuPerInch, kUnstatedPerInch, kUnstatedPerInch);
         }
         at += 2 + length;
     }

@@ -17,8 +17,10 @@ struct PictureSize {
 };
 
 // From the first bytes of a PNG (IHDR and pHYs in pixels per metre) or a JPEG (a frame header and
-// JFIF density in inches or centimetres). nullopt for other formats, a file that names no physical
-// resolution (viewers differ in what they assume then) and headers that do not make sense.
+// JFIF density in inches or centimetres). A PNG without a resolution, or a PNG or JFIF one stating
+// square pixels only, is taken at 96 pixels per inch, as viewers draw it. nullopt for other formats,
+// pixels of another shape than square without a physical resolution, a JPEG without JFIF and
+// headers that do not make sense.
 std::optional<PictureSize> stated_picture_size(std::string_view head);
 
 // The same for a picture part of `package`, reading only its beginning; nullopt also when the part
