@@ -18,6 +18,9 @@ struct PartLook {
     std::optional<SourceTheme> freeze;
     // The factor of a slide fitted into another size; 1 when it was not.
     double scale = 1.0;
+    // Set for the cached drawing of a SmartArt frame inside a group with a box of its own: the
+    // group's transform fits the drawing's boxes with the frame, so only its text follows the fit.
+    bool boxes_fitted_by_group = false;
     bool empty() const { return !freeze && scale == 1.0; }
 };
 
