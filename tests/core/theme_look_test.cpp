@@ -181,8 +181,19 @@ std::string chart_xml() {
            "</c:chart></c:chartSpace>";
 }
 
-// A deck of the given size whose one slide shows the chart above.
-std::vector<ZipEntry> chart_deck(long long width, long long height) {
+// The chart above with a line of markers 8 and 2 points large (the smallest a marker may be).
+std::string chart_with_markers() {
+    std::string chart = chart_xml();
+    const std::string line = "<c:lineChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/><c:ser><c:idx val=\"3\"/>"
+                             "<c:order val=\"3\"/><c:marker><c:symbol val=\"circle\"/><c:size val=\"8\"/></c:marker>"
+                             "<c:dPt><c:idx val=\"1\"/><c:marker><c:symbol val=\"square\"/><c:size val=\"2\"/></c:marker></c:dPt>" +
+                             values(2) + "</c:ser><c:marker val=\"1\"/><c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart>";
+    chart.insert(chart.find("<c:catAx>"), line);
+    return chart;
+}
+
+// A deck of the given size whose one slide shows `chart` (the chart above unless told).
+std::vector<ZipEntry> chart_deck(long long width, long long height, const std::string& chart = chart_xml()) {
     testsupport::DeckSpec spec = coretest::slides(1);
     spec.width = width;
     spec.height = height;
@@ -192,7 +203,7 @@ std::vector<ZipEntry> chart_deck(long long width, long long height) {
                    "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId7\"/></a:graphicData>"
                    "</a:graphic></p:graphicFrame>"};
     spec.extra_content_types = std::string("<Override PartName=\"/ppt/charts/chart1.xml\" ContentType=\"") + kChartType + "\"/>";
-    spec.extra_entries = {{"ppt/charts/chart1.xml", chart_xml()}};
+    spec.extra_entries = {{"ppt/charts/chart1.xml", chart}};
     spec.slide1_extra_rels = std::string("<Relationship Id=\"rId7\" Type=\"") + kChartRel + "\" Target=\"../charts/chart1.xml\"/>";
     return testsupport::minimal_deck_entries(spec);
 }
@@ -235,7 +246,8 @@ TEST(ThemeLook, ChartColoursLeftToTheThemeAreWrittenOutInTheDefaultModeOnly) {
 }
 
 // A 4:3 slide after a 16:9 deck of the same width shrinks to three quarters: its chart's text too,
-// whether it keeps its design or not, also where the chart leaves sizes to the defaults.
+// whether it keeps its design or not, also where the chart leaves sizes to the defaults, and the
+// chart's markers (left at their size, they were drawn a third too large), none below 2 points.
 TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
     TempDir dir;
     testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(
@@ -244,7 +256,7 @@ TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
                                                       spec.height = 5143500;
                                                       return spec;
                                                   }()));
-    testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000));
+    testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000, chart_with_markers()));
     for (const bool keep_source : {false, true}) {
         SCOPED_TRACE(keep_source ? "keep-source" : "default");
         core::Merger merger;
@@ -256,6 +268,8 @@ TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
         const std::string chart = chart_in_output(dir / "out.pptx");
         EXPECT_NE(chart.find("<a:defRPr sz=\"750\""), std::string::npos) << chart;   // the chart's 10 points
         EXPECT_NE(chart.find("<a:defRPr sz=\"1350\""), std::string::npos) << chart;  // its title's 18
+        EXPECT_NE(chart.find("<c:symbol val=\"circle\"/><c:size val=\"6\"/>"), std::string::npos) << chart;
+        EXPECT_NE(chart.find("<c:symbol val=\"square\"/><c:size val=\"2\"/>"), std::string::npos) << chart;
     }
 }
 

@@ -35,7 +35,8 @@ bool apply_look(std::string_view content_type, xmlDoc* part, const PartLook& loo
 // its text colour and typeface) written out as `source` gives them.
 void write_out_chart_colors(xmlNode* chart_space, const SourceTheme& source);
 
-// Text sizes of a chart scaled by `factor`, those it leaves to the defaults included.
+// Text sizes of a chart scaled by `factor`, those it leaves to the defaults included, and its line
+// widths and marker sizes.
 void scale_chart_text(xmlNode* chart_space, double factor);
 
 }  // namespace ooxml
