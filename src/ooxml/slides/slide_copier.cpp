@@ -164,7 +164,9 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
         state_hyperlink_colours(copy);
     }
-    if (t.fit) fit_shape(copy, *t.fit);
+    // A slide that keeps its design has its placeholders' insets from its fitted layout and master;
+    // on the template's they are written out.
+    if (t.fit) fit_shape(copy, *t.fit, t.keep_source);
     if (!t.keep_source) freeze_theme_references(copy, s.colors);
     fix_shape_ids(t, copy);
     t.copied.push_back(copy);
