@@ -207,6 +207,43 @@ TEST(SlideSizes, ASlideOfTheSameSizeIsCopiedExactlyAsBefore) {
     }
 }
 
+// A placeholder that states no insets has the default ones; fitted to three quarters they shrink
+// with its text. Keeping its design, it takes them from its layout and master, fitted with it; on
+// the template's design it states them, or the template's master would give it the full ones (a
+// 10 x 14.1 in deck after a 16:9 one wrapped its lines a word earlier).
+TEST(SlideSizes, AFittedPlaceholderKeepsItsInsetsInProportion) {
+    struct Case {
+        bool keep_source;
+        const char* insets;  // left, top, right, bottom on the slide
+    } cases[] = {{false, "68580 34290 68580 34290"}, {true, "   "}};
+    TempDir dir;
+    write_deck(dir / "wide.pptx", kOldWide, false);
+    testsupport::DeckSpec spec;
+    spec.shapes = {"<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
+                   "</p:nvSpPr><p:spPr><a:xfrm>" + box(457200, 274638, 8229600, 1143000) + "</a:xfrm></p:spPr><p:txBody>"
+                   "<a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"pl-PL\" sz=\"4400\"/><a:t>Tytuł</a:t></a:r></a:p>"
+                   "</p:txBody></p:sp>"};
+    testsupport::write_minimal_deck(dir / "standard.pptx", spec);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep_source ? "keep-source" : "default");
+        core::Merger merger;
+        merger.keep_source_formatting = c.keep_source;
+        merger.items.push_back(core::PresentationItem(dir / "wide.pptx", 1, 0));
+        merger.items.push_back(core::PresentationItem(dir / "standard.pptx", 1, 1));
+        coretest::LogCapture log;
+        merger.merge(dir / "out.pptx");
+        expect_sound(dir / "out.pptx");
+        auto slides = slides_of(dir / "out.pptx");
+        ASSERT_EQ(slides.size(), 2u);
+        XmlPart slide(slides[1]);
+        const std::string body = "//p:sp[.//p:cNvPr/@name='Title']/p:txBody/a:bodyPr/";
+        EXPECT_EQ(slide.value("concat(" + body + "@lIns, ' ', " + body + "@tIns, ' ', " + body + "@rIns, ' ', " + body + "@bIns)"),
+                  c.insets)
+            << slides[1];
+        EXPECT_EQ(slide.value("string(//p:sp[.//p:cNvPr/@name='Title']//a:rPr/@sz)"), "3300");
+    }
+}
+
 TEST(SlideSizes, RealDecksOfOtherSizesKeepOnTheSlideWhatWasOnTheirs) {
     const std::filesystem::path corpus = std::filesystem::path(MERGER_SOURCE_DIR) / ".." / "shared" / "corpus";
     if (!std::filesystem::exists(corpus / "poi-60810.pptx")) GTEST_SKIP() << "no shared corpus beside the project";

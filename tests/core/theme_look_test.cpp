@@ -182,8 +182,19 @@ std::string chart_xml() {
            "</c:chart></c:chartSpace>";
 }
 
-// A deck of the given size whose one slide shows the chart above.
-std::vector<ZipEntry> chart_deck(long long width, long long height) {
+// The chart above with a line of markers 8 and 2 points large (the smallest a marker may be).
+std::string chart_with_markers() {
+    std::string chart = chart_xml();
+    const std::string line = "<c:lineChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/><c:ser><c:idx val=\"3\"/>"
+                             "<c:order val=\"3\"/><c:marker><c:symbol val=\"circle\"/><c:size val=\"8\"/></c:marker>"
+                             "<c:dPt><c:idx val=\"1\"/><c:marker><c:symbol val=\"square\"/><c:size val=\"2\"/></c:marker></c:dPt>" +
+                             values(2) + "</c:ser><c:marker val=\"1\"/><c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart>";
+    chart.insert(chart.find("<c:catAx>"), line);
+    return chart;
+}
+
+// A deck of the given size whose one slide shows `chart` (the chart above unless told).
+std::vector<ZipEntry> chart_deck(long long width, long long height, const std::string& chart = chart_xml()) {
     testsupport::DeckSpec spec = coretest::slides(1);
     spec.width = width;
     spec.height = height;
@@ -193,7 +204,7 @@ std::vector<ZipEntry> chart_deck(long long width, long long height) {
                    "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId7\"/></a:graphicData>"
                    "</a:graphic></p:graphicFrame>"};
     spec.extra_content_types = std::string("<Override PartName=\"/ppt/charts/chart1.xml\" ContentType=\"") + kChartType + "\"/>";
-    spec.extra_entries = {{"ppt/charts/chart1.xml", chart_xml()}};
+    spec.extra_entries = {{"ppt/charts/chart1.xml", chart}};
     spec.slide1_extra_rels = std::string("<Relationship Id=\"rId7\" Type=\"") + kChartRel + "\" Target=\"../charts/chart1.xml\"/>";
     return testsupport::minimal_deck_entries(spec);
 }
@@ -236,7 +247,8 @@ TEST(ThemeLook, ChartColoursLeftToTheThemeAreWrittenOutInTheDefaultModeOnly) {
 }
 
 // A 4:3 slide after a 16:9 deck of the same width shrinks to three quarters: its chart's text too,
-// whether it keeps its design or not, also where the chart leaves sizes to the defaults.
+// whether it keeps its design or not, also where the chart leaves sizes to the defaults, and the
+// chart's markers (left at their size, they were drawn a third too large), none below 2 points.
 TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
     TempDir dir;
     testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(
@@ -245,7 +257,7 @@ TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
                                                       spec.height = 5143500;
                                                       return spec;
                                                   }()));
-    testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000));
+    testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000, chart_with_markers()));
     for (const bool keep_source : {false, true}) {
         SCOPED_TRACE(keep_source ? "keep-source" : "default");
         core::Merger merger;
@@ -257,12 +269,15 @@ TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
         const std::string chart = chart_in_output(dir / "out.pptx");
         EXPECT_NE(chart.find("<a:defRPr sz=\"750\""), std::string::npos) << chart;   // the chart's 10 points
         EXPECT_NE(chart.find("<a:defRPr sz=\"1350\""), std::string::npos) << chart;  // its title's 18
+        EXPECT_NE(chart.find("<c:symbol val=\"circle\"/><c:size val=\"6\"/>"), std::string::npos) << chart;
+        EXPECT_NE(chart.find("<c:symbol val=\"square\"/><c:size val=\"2\"/>"), std::string::npos) << chart;
     }
 }
 
 // A deck of the given size whose one slide shows a SmartArt diagram with its cached drawing: one
-// shape at (914400, 457200), 2743200 x 1371600 inside the frame, its text at 24 points.
-std::vector<ZipEntry> smartart_deck(long long width, long long height) {
+// shape at (914400, 457200), 2743200 x 1371600 inside the frame, its text at 24 points. `grouped` puts
+// the frame in a group with a box of its own (child coordinates the same as the slide's).
+std::vector<ZipEntry> smartart_deck(long long width, long long height, bool grouped = false) {
     const std::string dgm = "http://schemas.openxmlformats.org/drawingml/2006/diagram";
     const std::string type = "application/vnd.openxmlformats-officedocument.drawingml.";
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -273,13 +288,20 @@ std::vector<ZipEntry> smartart_deck(long long width, long long height) {
                    "</p:nvGraphicFramePr><p:xfrm><a:off x=\"457200\" y=\"457200\"/><a:ext cx=\"4572000\" cy=\"2286000\"/>"
                    "</p:xfrm><a:graphic><a:graphicData uri=\"" + dgm + "\"><dgm:relIds xmlns:dgm=\"" + dgm +
                    "\" r:dm=\"rId7\" r:lo=\"rId8\" r:qs=\"rId9\" r:cs=\"rId10\"/></a:graphicData></a:graphic></p:graphicFrame>"};
+    if (grouped)
+        spec.shapes[0] = "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"3\" name=\"Group\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+                         "<p:grpSpPr><a:xfrm><a:off x=\"457200\" y=\"457200\"/><a:ext cx=\"4572000\" cy=\"2286000\"/>"
+                         "<a:chOff x=\"457200\" y=\"457200\"/><a:chExt cx=\"4572000\" cy=\"2286000\"/></a:xfrm>"
+                         "</p:grpSpPr>" + spec.shapes[0] + "</p:grpSp>";
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     const std::string ns = " xmlns:dgm=\"" + dgm + "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
     spec.extra_entries = {
         {"ppt/diagrams/data1.xml", head + "<dgm:dataModel" + ns + "><dgm:ptLst><dgm:pt modelId=\"1\" type=\"doc\"/>"
                                    "<dgm:pt modelId=\"2\"><dgm:t><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\" "
                                    "sz=\"2400\"/><a:t>Step</a:t></a:r></a:p></dgm:t></dgm:pt></dgm:ptLst><dgm:cxnLst/>"
-                                   "<dgm:bg/><dgm:whole/></dgm:dataModel>"},
+                                   "<dgm:bg/><dgm:whole/><dgm:extLst><a:ext uri=\"http://schemas.microsoft.com/office/drawing/2008/diagram\">"
+                                   "<dsp:dataModelExt xmlns:dsp=\"http://schemas.microsoft.com/office/drawing/2008/diagram\" "
+                                   "relId=\"rId11\" minVer=\"" + dgm + "\"/></a:ext></dgm:extLst></dgm:dataModel>"},
         {"ppt/diagrams/layout1.xml", head + "<dgm:layoutDef" + ns + "><dgm:layoutNode/></dgm:layoutDef>"},
         {"ppt/diagrams/quickStyle1.xml", head + "<dgm:styleDef" + ns + "><dgm:scene3d><a:camera prst=\"orthographicFront\"/>"
                                          "<a:lightRig rig=\"threePt\" dir=\"t\"/></dgm:scene3d></dgm:styleDef>"},
@@ -320,8 +342,19 @@ std::string part_in_output(const fs::path& out, const std::string& suffix) {
 // Viewers draw SmartArt from its cached drawing, whose boxes are relative to the diagram's frame: on a
 // 4:3 slide fitted into a 16:9 merge of the same width (three quarters) its shapes, lines, insets and
 // text shrink with the frame and are not moved by the slide's offset, in both modes. Drawn unscaled,
-// the diagram ran off its frame and off the slide.
+// the diagram ran off its frame and off the slide. A frame inside a group with a box of its own keeps
+// its size in the group's coordinates, and the group's transform shrinks the drawing with it: there
+// only lines, insets and text are scaled (boxes scaled too were drawn at nine sixteenths).
 TEST(ThemeLook, SmartArtOfAFittedSlideFollowsTheFit) {
+    struct Case {
+        const char* name;
+        bool grouped;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"frame on the slide", false, "<a:off x=\"685800\" y=\"342900\"/><a:ext cx=\"2057400\" cy=\"1028700\"/>"},
+        {"frame in a group", true, "<a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"2743200\" cy=\"1371600\"/>"},
+    };
     TempDir dir;
     testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(
                                                   [] {
@@ -329,33 +362,34 @@ TEST(ThemeLook, SmartArtOfAFittedSlideFollowsTheFit) {
                                                       spec.height = 5143500;
                                                       return spec;
                                                   }()));
-    testsupport::write_zip(dir / "a.pptx", smartart_deck(9144000, 6858000));
-    for (const bool keep_source : {false, true}) {
-        SCOPED_TRACE(keep_source ? "keep-source" : "default");
-        core::Merger merger;
-        merger.keep_source_formatting = keep_source;
-        merger.items.push_back(core::PresentationItem::from_path(dir / "wide.pptx", 0));
-        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 1));
-        merger.merge(dir / "out.pptx");
-        coretest::expect_sound(dir / "out.pptx");
-        const std::string drawing = part_in_output(dir / "out.pptx", "diagramDrawing\\+xml");
-        ASSERT_FALSE(drawing.empty());
-        const std::string box = "<a:off x=\"685800\" y=\"342900\"/><a:ext cx=\"2057400\" cy=\"1028700\"/>";
-        EXPECT_NE(drawing.find("<a:xfrm>" + box + "</a:xfrm>"), std::string::npos) << drawing;
-        EXPECT_NE(drawing.find("<dsp:txXfrm>" + box + "</dsp:txXfrm>"), std::string::npos) << drawing;
-        EXPECT_NE(drawing.find("sz=\"1800\""), std::string::npos) << drawing;
-        EXPECT_NE(drawing.find("<a:ln w=\"9525\""), std::string::npos) << drawing;
-        EXPECT_NE(drawing.find("lIns=\"68580\""), std::string::npos) << drawing;
-        // The data the diagram would be laid out again from says the same size.
-        EXPECT_NE(part_in_output(dir / "out.pptx", "diagramData\\+xml").find("sz=\"1800\""), std::string::npos);
-        // A deck of the merge's own size keeps its drawing as it was.
-        core::Merger alone;
-        alone.keep_source_formatting = keep_source;
-        alone.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
-        alone.merge(dir / "alone.pptx");
-        EXPECT_NE(part_in_output(dir / "alone.pptx", "diagramDrawing\\+xml").find("<a:off x=\"914400\" y=\"457200\"/>"),
-                  std::string::npos);
-    }
+    for (const Case& c : cases)
+        for (const bool keep_source : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (keep_source ? ", keep-source" : ", default"));
+            testsupport::write_zip(dir / "a.pptx", smartart_deck(9144000, 6858000, c.grouped));
+            core::Merger merger;
+            merger.keep_source_formatting = keep_source;
+            merger.items.push_back(core::PresentationItem::from_path(dir / "wide.pptx", 0));
+            merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 1));
+            merger.merge(dir / "out.pptx");
+            coretest::expect_sound(dir / "out.pptx");
+            const std::string drawing = part_in_output(dir / "out.pptx", "diagramDrawing\\+xml");
+            ASSERT_FALSE(drawing.empty());
+            const std::string box = c.box;
+            EXPECT_NE(drawing.find("<a:xfrm>" + box + "</a:xfrm>"), std::string::npos) << drawing;
+            EXPECT_NE(drawing.find("<dsp:txXfrm>" + box + "</dsp:txXfrm>"), std::string::npos) << drawing;
+            EXPECT_NE(drawing.find("sz=\"1800\""), std::string::npos) << drawing;
+            EXPECT_NE(drawing.find("<a:ln w=\"9525\""), std::string::npos) << drawing;
+            EXPECT_NE(drawing.find("lIns=\"68580\""), std::string::npos) << drawing;
+            // The data the diagram would be laid out again from says the same size.
+            EXPECT_NE(part_in_output(dir / "out.pptx", "diagramData\\+xml").find("sz=\"1800\""), std::string::npos);
+            // A deck of the merge's own size keeps its drawing as it was.
+            core::Merger alone;
+            alone.keep_source_formatting = keep_source;
+            alone.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+            alone.merge(dir / "alone.pptx");
+            EXPECT_NE(part_in_output(dir / "alone.pptx", "diagramDrawing\\+xml").find("<a:off x=\"914400\" y=\"457200\"/>"),
+                      std::string::npos);
+        }
 }
 
 TEST(ThemeLook, SlideWithoutAThemeIsCopiedAsBeforeWithAWarning) {

@@ -95,6 +95,7 @@ TEST(SlideFit, EveryKindOfShapeMovesWithItsTextLinesAndTables) {
         Fit fit;
         std::string shapes;
         std::vector<std::pair<std::string, std::string>> expected;  // XPath expression -> value
+        bool placeholders_inherit = true;
     } cases[] = {
         {"text box", shrink, shape(2, box(1000000, 2000000, 4000000, 1000000), text),
          {{"string(//a:off/@x)", "750000"}, {"string(//a:off/@y)", "2357250"},
@@ -113,6 +114,12 @@ TEST(SlideFit, EveryKindOfShapeMovesWithItsTextLinesAndTables) {
          shape(2, box(0, 0, 100, 100), "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>t</a:t></a:r></a:p></p:txBody>",
                "<p:nvPr><p:ph type=\"title\"/></p:nvPr>"),
          {{"count(//a:bodyPr/@*)", "0"}, {"count(//a:lstStyle/*)", "0"}, {"string(//a:ext/@cx)", "75"}}},
+        {"placeholder on another design: its default insets written out, scaled (its text sizes are its own)", shrink,
+         shape(2, box(0, 0, 100, 100), "<p:txBody><a:bodyPr rIns=\"0\"/><a:lstStyle/><a:p><a:r><a:t>t</a:t></a:r></a:p></p:txBody>",
+               "<p:nvPr><p:ph type=\"title\"/></p:nvPr>"),
+         {{"string(//a:bodyPr/@lIns)", "68580"}, {"string(//a:bodyPr/@rIns)", "0"}, {"string(//a:bodyPr/@bIns)", "34290"},
+          {"count(//a:lstStyle/*)", "0"}},
+         false},
         {"group: children keep their coordinates", shrink,
          "<p:grpSp>" + nv("GrpSp", 3) + "<p:grpSpPr><a:xfrm>" + box(1000000, 1000000, 2000000, 2000000) +
              "<a:chOff x=\"10\" y=\"20\"/><a:chExt cx=\"30\" cy=\"40\"/></a:xfrm></p:grpSpPr>" + child + "</p:grpSp>",
@@ -158,7 +165,7 @@ TEST(SlideFit, EveryKindOfShapeMovesWithItsTextLinesAndTables) {
         xmlNode* tree = ooxml::xml::first_p(ooxml::xml::first_p(xmlDocGetRootElement(doc.get()), "cSld"), "spTree");
         for (xmlNode* n = tree->children; n; n = n->next)
             if (ooxml::xml::is_element(n) && !ooxml::xml::is_p(n, "nvGrpSpPr") && !ooxml::xml::is_p(n, "grpSpPr"))
-                ooxml::fit_shape(n, c.fit);
+                ooxml::fit_shape(n, c.fit, c.placeholders_inherit);
         for (const auto& [expression, value] : c.expected)
             EXPECT_EQ(xpath_value(doc.get(), expression), value) << expression << "\n" << ooxml::xml::serialize(doc.get());
     }

@@ -433,6 +433,18 @@ void give_title_size(xmlNode* title) {
     if (xmlNode* run = pr ? xml::first_a(pr, "defRPr") : nullptr) give_size(run, "1800");
 }
 
+// Markers are sized in points, like text: they shrink and grow with it, within the 2 to 72 points a
+// marker may have.
+void scale_marker_sizes(xmlNode* chart_space, double factor) {
+    walk_within(chart_space, [&](xmlNode* n) {
+        if (!named(n, "size") || !named(n->parent, "marker") || !xml::has_attr(n, "val")) return;
+        const long size = number(n, 0);
+        if (size < 2 || size > 72) return;  // not a size a viewer reads: left as written
+        const long now = std::clamp(std::lround(static_cast<double>(size) * factor), 2L, 72L);
+        xmlSetProp(n, xml::bad_cast("val"), xml::bad_cast(std::to_string(now).c_str()));
+    });
+}
+
 }  // namespace
 
 void write_out_chart_colors(xmlNode* chart_space, const SourceTheme& source) {
@@ -458,6 +470,7 @@ void scale_chart_text(xmlNode* chart_space, double factor) {
     give_size(chart_run_defaults(chart_space), "1000");
     give_title_size(child(child(chart_space, "chart"), "title"));
     scale_text_and_lines(chart_space, factor);
+    scale_marker_sizes(chart_space, factor);
 }
 
 }  // namespace ooxml

@@ -65,7 +65,7 @@ bool apply_look(std::string_view ct, xmlDoc* part, const PartLook& look) {
     }
     if (look.scale != 1.0) {
         if (ct == kChart) scale_chart_text(root, look.scale);
-        if (ct == kDiagramDrawing) scale_drawing_boxes(root, look.scale);
+        if (ct == kDiagramDrawing && !look.boxes_fitted_by_group) scale_drawing_boxes(root, look.scale);
         if (ct == kDiagramDrawing || ct == kDiagramData || ct == kChartShapes) scale_text_and_lines(root, look.scale);
     }
     return true;

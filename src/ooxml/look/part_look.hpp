@@ -18,6 +18,9 @@ struct PartLook {
     std::optional<SourceTheme> freeze;
     // The factor of a slide fitted into another size; 1 when it was not.
     double scale = 1.0;
+    // Set for the cached drawing of a SmartArt frame inside a group with a box of its own: the
+    // group's transform fits the drawing's boxes with the frame, so only its text follows the fit.
+    bool boxes_fitted_by_group = false;
     bool empty() const { return !freeze && scale == 1.0; }
 };
 
@@ -32,7 +35,8 @@ bool apply_look(std::string_view content_type, xmlDoc* part, const PartLook& loo
 // its text colour and typeface) written out as `source` gives them.
 void write_out_chart_colors(xmlNode* chart_space, const SourceTheme& source);
 
-// Text sizes of a chart scaled by `factor`, those it leaves to the defaults included.
+// Text sizes of a chart scaled by `factor`, those it leaves to the defaults included, and its line
+// widths and marker sizes.
 void scale_chart_text(xmlNode* chart_space, double factor);
 
 }  // namespace ooxml

@@ -269,10 +269,10 @@ void scale_text_and_lines(xmlNode* node, double factor) {
     });
 }
 
-void fit_shape(xmlNode* shape, const Fit& fit) {
+void fit_shape(xmlNode* shape, const Fit& fit, bool placeholders_inherit) {
     place(shape, fit);
     if (fit.factor == 1.0) return;
-    make_defaults_explicit(shape, true);
+    make_defaults_explicit(shape, placeholders_inherit);
     scale_text_and_lines(shape, fit.factor);
 }
 

@@ -27,8 +27,10 @@ std::optional<Fit> fit_between(SlideSize from, SlideSize to);
 // children follow through the group's own transform and keep their coordinates. Fonts, lines,
 // insets, spacing and tables inside are scaled with it. Text sizes and insets a shape leaves to the
 // defaults are written out first, so that they shrink or grow too; a placeholder's are not, since
-// they come from its layout and master.
-void fit_shape(xmlNode* shape, const Fit& fit);
+// they come from its layout and master (fitted with it), unless `placeholders_inherit` is false: a
+// placeholder put on another design states the insets of its own, the defaults where nothing set
+// them, which the other design's master (unfitted) would give it otherwise.
+void fit_shape(xmlNode* shape, const Fit& fit, bool placeholders_inherit = true);
 
 // Every absolute size inside `node` other than shape boxes: font sizes, kerning and character
 // spacing, indents and tab stops, spacing and bullet sizes in points, line widths, shadow and glow

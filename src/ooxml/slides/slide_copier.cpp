@@ -1,5 +1,6 @@
 // Copying shapes between slides of different packages, with everything their relationships lead to.
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "ooxml/charts/chart_defaults.hpp"
@@ -86,6 +87,45 @@ const SourceTheme* theme_for_look(Slide::Impl& t, SourceSlide::Impl& s) {
     return t.source_theme ? &*t.source_theme : nullptr;
 }
 
+// Whether a group has a box of its own; its children then stand in its coordinates and follow a fit
+// through its transform, not through their own boxes.
+bool group_has_box(xmlNode* group) {
+    xmlNode* off = xml::first_a(xml::first_a(xml::first_p(group, "grpSpPr"), "xfrm"), "off");
+    return xml::has_attr(off, "x") && xml::has_attr(off, "y");
+}
+
+bool is_diagram_ids(const xmlNode* n) {
+    const std::string_view ns = xml::ns_href(n);
+    return xml::local_name(n) == "relIds" &&
+           (ns == "http://schemas.openxmlformats.org/drawingml/2006/diagram" || ns == "http://purl.oclc.org/ooxml/drawingml/diagram");
+}
+
+// The data ids (r:dm) of SmartArt frames inside a group with a box of its own, `n` included.
+void collect_grouped_diagrams(xmlNode* n, bool in_group, std::set<std::string>& out) {
+    if (xml::is_p(n, "grpSp")) in_group = in_group || group_has_box(n);
+    if (in_group && is_diagram_ids(n))
+        if (std::string dm = xml::r_attr(n, "dm"); !dm.empty()) out.insert(dm);
+    for (xmlNode* c = n->children; c; c = c->next)
+        if (xml::is_element(c)) collect_grouped_diagrams(c, in_group, out);
+}
+
+// The slide's relationship id of the cached drawing a SmartArt data part names (its dsp:dataModelExt);
+// empty when it names none or cannot be read.
+std::string drawing_of_data(const Package& pkg, const PartName& slide, const Relationship& data) {
+    try {
+        const xml::DocPtr doc = pkg.read_xml(pkg.target_of(slide, data));
+        std::string id;
+        walk_within(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
+            if (id.empty() && xml::local_name(n) == "dataModelExt" &&
+                xml::ns_href(n) == "http://schemas.microsoft.com/office/drawing/2008/diagram")
+                id = xml::attr(n, "relId");
+        });
+        return id;
+    } catch (const PackageError&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
@@ -124,7 +164,9 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
         state_hyperlink_colours(copy);
     }
-    if (t.fit) fit_shape(copy, *t.fit);
+    // A slide that keeps its design has its placeholders' insets from its fitted layout and master;
+    // on the template's they are written out.
+    if (t.fit) fit_shape(copy, *t.fit, t.keep_source);
     if (!t.keep_source) freeze_theme_references(copy, s.colors);
     fix_shape_ids(t, copy);
     t.copied.push_back(copy);
@@ -173,6 +215,9 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
     } scope{src};
     src.look = &look;
 
+    std::set<std::string> grouped_diagrams;  // by their source ids
+    if (t.fit)
+        for (xmlNode* copy : t.copied) collect_grouped_diagrams(copy, false, grouped_diagrams);
     bool names_legacy = false;
     for (xmlNode* copy : t.copied) {
         remap_references(copy, carry);
@@ -190,10 +235,18 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
     bool has_diagram = false;
     for (const auto& [id, now] : carried)
         if (const Relationship* r = source_rels.find(id); r && !now.empty() && type_is(r->type, "diagramData")) has_diagram = true;
-    if (has_diagram)
+    if (has_diagram) {
+        std::set<std::string> grouped_drawings;
+        for (const std::string& dm : grouped_diagrams)
+            if (const Relationship* r = source_rels.find(dm); r && !r->external)
+                grouped_drawings.insert(drawing_of_data(pkg, s.part, *r));
         for (const Relationship& r : source_rels.all())
-            if (r.type.size() >= 15 && r.type.compare(r.type.size() - 15, 15, "/diagramDrawing") == 0 && !t.rels.find(r.id))
+            if (r.type.size() >= 15 && r.type.compare(r.type.size() - 15, 15, "/diagramDrawing") == 0 && !t.rels.find(r.id)) {
+                look.boxes_fitted_by_group = grouped_drawings.count(r.id) > 0;
                 carry(r.id);
+                look.boxes_fitted_by_group = false;
+            }
+    }
 
     // Image relationships of the source slide that no copied shape uses are still checked.
     for (const Relationship& r : source_rels.all()) {
