@@ -322,3 +322,45 @@ TEST(OwnLook, WhatIsPinnedScalesWithASlideOfAnotherSize) {
     XmlPart slide(read_entry(dir / "out.pptx", "ppt/slides/slide2.xml"));
     EXPECT_EQ(slide.value("string(//p:sp/p:txBody/a:lstStyle/a:lvl1pPr/a:defRPr/@sz)"), "2100");
 }
+
+// A text box states the levels of its deck's text defaults only where they would show otherwise than
+// the merged presentation's: the same defaults in the same colours and fonts are left to those.
+TEST(OwnLook, TextBoxesStateOnlyTheTextDefaultsThatShowOtherwiseThanTheMergedOnes) {
+    TempDir first;
+    const auto plain = merge_alone(first, testsupport::minimal_deck_entries(coretest::slides(1)));
+    const std::string merged = read_entry(plain, "ppt/presentation.xml");
+    const auto from = merged.find("<p:defaultTextStyle>");
+    ASSERT_NE(from, std::string::npos);
+    const std::string defaults = merged.substr(from, merged.find("</p:defaultTextStyle>") + 21 - from);
+
+    struct Case {
+        const char* what;
+        bool dark;             // the deck's colour map puts light text on dark
+        const char* minor;     // the deck theme's minor font
+        const char* expected;  // the colour of the box's first level; empty: no level stated
+    };
+    const Case cases[] = {
+        {"the merged presentation's look", false, "Calibri", ""},
+        {"light text on dark", true, "Calibri", "FFFFFF"},
+        {"another minor font", false, "Georgia", "000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
+        replace(entry(entries, "ppt/presentation.xml").data, "</p:presentation>", defaults + "</p:presentation>");
+        if (c.dark) replace(entry(entries, kMaster).data, kLightMap, kDarkMap);
+        replace(entry(entries, "ppt/theme/theme1.xml").data, "<a:minorFont><a:latin typeface=\"Calibri\"/>",
+                std::string("<a:minorFont><a:latin typeface=\"") + c.minor + "\"/>");
+        const auto out = merge_alone(dir, entries);
+        expect_sound(out);
+        XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+        const std::string list = "//p:sp[p:nvSpPr/p:cNvSpPr/@txBox='1']/p:txBody/a:lstStyle";
+        if (*c.expected == '\0') {
+            EXPECT_EQ(slide.value("count(" + list + "/*)"), "0");
+            continue;
+        }
+        EXPECT_EQ(slide.value("string(" + list + "/a:lvl1pPr/a:defRPr/a:solidFill/a:srgbClr/@val)"), c.expected);
+        EXPECT_EQ(slide.value("string(" + list + "/a:lvl1pPr/a:defRPr/a:latin/@typeface)"), c.minor);
+    }
+}

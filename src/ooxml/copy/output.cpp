@@ -150,4 +150,20 @@ xmlDoc* Document::Impl::template_theme() {
     return shown_theme.get();
 }
 
+const ColorContext& Document::Impl::template_colors() {
+    if (!shown_colors) {
+        ColorContext colors;
+        xmlDoc* theme = template_theme();
+        colors.scheme = read_color_scheme(theme);
+        colors.fonts = read_font_scheme(theme);
+        for (const auto& file : builtin_template::files_list())
+            if (file.name == "ppt/slideMasters/slideMaster1.xml") {
+                xml::DocPtr master = xml::parse(file.data, std::string(file.name));
+                colors.color_map = read_color_map(xml::first_p(xmlDocGetRootElement(master.get()), "clrMap"));
+            }
+        shown_colors = std::move(colors);
+    }
+    return *shown_colors;
+}
+
 }  // namespace ooxml

@@ -13,6 +13,7 @@
 #include "ooxml/package/content_types.hpp"
 #include "ooxml/document.hpp"
 #include "ooxml/package/package.hpp"
+#include "ooxml/source/theme_colors.hpp"
 #include "ooxml/package/relationships.hpp"
 #include "ooxml/look/part_look.hpp"
 #include "ooxml/look/scaling.hpp"
@@ -98,6 +99,8 @@ public:
                                            const PartName& to, Relationships& to_rels) = 0;
     // The template's theme, parsed on first use.
     virtual xmlDoc* template_theme() = 0;
+    // The colours and fonts theme references take on the template's master, read on first use.
+    virtual const ColorContext& template_colors() = 0;
     // The merged presentation's text defaults (p:defaultTextStyle), null without them.
     virtual xmlNode* default_text_style() = 0;
     // The merged document's slide size, as presentation.xml states it.
@@ -199,6 +202,8 @@ struct Document::Impl final : DesignOutput {
     std::vector<SectionMark> sections;
     xml::DocPtr shown_theme;  // the template's theme, parsed when a copy is first compared with it
     xmlDoc* template_theme() override;
+    std::optional<ColorContext> shown_colors;  // the template master's, read with the first text box
+    const ColorContext& template_colors() override;
 
     SlideSize slide_size() const override;
 

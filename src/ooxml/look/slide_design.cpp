@@ -2,6 +2,7 @@
 
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/text_defaults.hpp"
 
 namespace ooxml {
 
@@ -94,6 +95,17 @@ const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck, const xmlNode*
         }
     }
     return deck.text_defaults ? xmlDocGetRootElement(deck.text_defaults.get()) : nullptr;
+}
+
+const xmlNode* deck_text_defaults_unlike(SourcePresentation::Impl& deck, const xmlNode* application,
+                                         const ColorContext& colors, const xmlNode* merged,
+                                         const ColorContext& merged_colors) {
+    for (const auto& [known, unlike] : deck.text_defaults_unlike)
+        if (known == colors) return unlike ? xmlDocGetRootElement(unlike.get()) : nullptr;
+    const xmlNode* own = deck_text_defaults(deck, application);
+    deck.text_defaults_unlike.emplace_back(colors, design::text_defaults_unlike(own, colors, merged, merged_colors));
+    const xml::DocPtr& unlike = deck.text_defaults_unlike.back().second;
+    return unlike ? xmlDocGetRootElement(unlike.get()) : nullptr;
 }
 
 }  // namespace ooxml

@@ -36,4 +36,12 @@ ShownBackground shown_background(xmlNode* slide_root, const PartName& slide, con
 // for a deck that states none). Read once per deck; null when there are neither.
 const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck, const xmlNode* application);
 
+// The levels of those defaults that a text box must state for itself on the merged presentation: the
+// ones that would not show as the merged presentation's defaults (`merged`, through `merged_colors`)
+// show them, for a slide whose theme references resolve through `colors`. Kept per deck and colours;
+// null when none differ.
+const xmlNode* deck_text_defaults_unlike(SourcePresentation::Impl& deck, const xmlNode* application,
+                                         const ColorContext& colors, const xmlNode* merged,
+                                         const ColorContext& merged_colors);
+
 }  // namespace ooxml

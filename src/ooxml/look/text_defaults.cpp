@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ooxml/look/copy_support.hpp"
 #include "ooxml/look/schema_order.hpp"
 #include "ooxml/package/xml.hpp"
 
@@ -127,7 +128,58 @@ void visit(xmlNode* n, const xmlNode* defaults, bool levels_in_use) {
         for (xmlNode* c = n->children; c; c = c->next) visit(c, defaults, levels_in_use);
 }
 
+// A level as it shows: alone in a document of its own, theme references resolved, indentation left out.
+std::string level_as_shown(const xmlNode* level, const ColorContext& colors) {
+    xml::DocPtr doc(xmlNewDoc(xml::bad_cast("1.0")));
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(level), doc.get(), 1);
+    xmlDocSetRootElement(doc.get(), copy);
+    std::vector<xmlNode*> pending{copy};
+    while (!pending.empty()) {
+        xmlNode* n = pending.back();
+        pending.pop_back();
+        for (xmlNode* c = n->children; c;) {
+            xmlNode* next = c->next;
+            if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
+                xmlUnlinkNode(c);
+                xmlFreeNode(c);
+            } else if (xml::is_element(c)) {
+                pending.push_back(c);
+            }
+            c = next;
+        }
+    }
+    freeze_theme_references(copy, colors);
+    return xml::serialize(doc.get());
+}
+
 }  // namespace
+
+xml::DocPtr text_defaults_unlike(const xmlNode* deck, const ColorContext& deck_colors, const xmlNode* merged,
+                                 const ColorContext& merged_colors) {
+    if (!deck) return nullptr;
+    xml::DocPtr out(xmlNewDoc(xml::bad_cast("1.0")));
+    xmlNode* root = xmlDocCopyNode(const_cast<xmlNode*>(deck), out.get(), 1);
+    xmlDocSetRootElement(out.get(), root);
+    bool any = false;
+    for (xmlNode* level = root->children; level;) {
+        xmlNode* next = level->next;
+        if (xml::is_element(level)) {
+            const xmlNode* theirs = nullptr;
+            for (const xmlNode* m = merged ? merged->children : nullptr; m && !theirs; m = m->next)
+                if (xml::is_element(m) && xml::local_name(m) == xml::local_name(level) && xml::ns_href(m) == xml::ns_href(level))
+                    theirs = m;
+            if (theirs && level_as_shown(level, deck_colors) == level_as_shown(theirs, merged_colors)) {
+                xmlUnlinkNode(level);
+                xmlFreeNode(level);
+            } else {
+                any = true;
+            }
+        }
+        level = next;
+    }
+    if (!any) return nullptr;
+    return out;
+}
 
 void apply_text_defaults(xmlNode* shape, const xmlNode* defaults, bool levels_in_use) {
     if (defaults) visit(shape, defaults, levels_in_use);

@@ -157,10 +157,16 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         design::keep_source_shape(copy, t.design_deck);
     } else {
         pin_inherited_placeholder_properties(copy, original, s);
-        // Text boxes take the presentation's text defaults; a deck without them means the
-        // application's, which the merged document's are.
+        // Text boxes take the presentation's text defaults (a deck without them means the
+        // application's, which the merged document's are), stated where the merged ones show
+        // otherwise; on a fitted slide all of them, to be scaled with the slide.
+        SourcePresentation::Impl& deck = s.presentation->impl();
         xmlNode* application = t.owner->default_text_style();
-        design::apply_text_defaults(copy, deck_text_defaults(s.presentation->impl(), application), true);
+        design::apply_text_defaults(copy,
+                                    t.fit ? deck_text_defaults(deck, application)
+                                          : deck_text_defaults_unlike(deck, application, s.colors, application,
+                                                                      t.owner->template_colors()),
+                                    true);
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
         state_hyperlink_colours(copy);
     }

@@ -29,6 +29,9 @@ struct SourcePresentation::Impl {
     // The text defaults its text boxes take (see deck_text_defaults), read with the first one copied.
     xml::DocPtr text_defaults;
     bool text_defaults_read = false;
+    // Those defaults less the levels that show as the merged presentation's do, by the colours a
+    // slide resolves its theme references with (see deck_text_defaults_unlike).
+    std::vector<std::pair<ColorContext, xml::DocPtr>> text_defaults_unlike;
 
     // The layout and master a slide is based on (empty names when missing).
     PartName layout_of(const PartName& slide) const;

@@ -13,6 +13,7 @@ struct ColorContext {
     std::map<std::string, Color> scheme;          // dk1, lt1, accent1, ... from the theme
     std::map<std::string, std::string> color_map;  // bg1 -> lt1, tx1 -> dk1, ... from p:clrMap
     std::map<std::string, std::string> fonts;      // "+mj-lt", "+mn-ea", ... -> typeface, from the theme
+    bool operator==(const ColorContext&) const = default;
 };
 
 // Reads a theme's a:clrScheme.
