@@ -62,6 +62,9 @@ struct Slide::Impl {
     std::optional<SourceTheme> source_theme;
     bool theme_looked_up = false;
     std::string theme_warning;
+    // The text defaults its text boxes state, looked up with its first shape.
+    const xmlNode* text_defaults = nullptr;
+    bool text_defaults_looked_up = false;
 };
 
 // Per source deck: its package and the part names given to its slides and parts.

@@ -36,6 +36,9 @@ void counted_start_element(void* ctx, const xmlChar* localname, const xmlChar* p
                            const xmlChar** attributes) {
     if (over_budget(ctx, 1 + static_cast<std::size_t>(nb_namespaces) + static_cast<std::size_t>(nb_attributes)))
         return;
+    // Parts declare no DTD, so no attribute is an ID or a reference; libxml2 would still ask, of
+    // each attribute, whether it is one (the parse options reset this, hence here).
+    static_cast<xmlParserCtxtPtr>(ctx)->loadsubset |= XML_SKIP_IDS;
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
                           attributes);
 }
@@ -144,17 +147,6 @@ std::string serialize(xmlDoc* doc) {
     return out;
 }
 
-std::string_view local_name(const xmlNode* node) {
-    return node && node->name ? std::string_view(reinterpret_cast<const char*>(node->name)) : std::string_view();
-}
-
-std::string_view ns_href(const xmlNode* node) {
-    return node && node->ns && node->ns->href ? std::string_view(reinterpret_cast<const char*>(node->ns->href))
-                                              : std::string_view();
-}
-
-bool is_element(const xmlNode* node) { return node && node->type == XML_ELEMENT_NODE; }
-
 bool in_p(const xmlNode* node) {
     auto h = ns_href(node);
     return h == NS_P || h == NS_P_STRICT;
@@ -171,20 +163,10 @@ bool is_r_namespace(const xmlNs* ns) {
     return h == NS_R || h == NS_R_STRICT;
 }
 
-// The short local name first: most nodes of a walk are told apart by it alone, without comparing
-// their long namespace URIs against both vocabularies.
-bool is_p(const xmlNode* node, std::string_view name) {
-    return is_element(node) && local_name(node) == name && in_p(node);
-}
-
-bool is_a(const xmlNode* node, std::string_view name) {
-    return is_element(node) && local_name(node) == name && in_a(node);
-}
-
 xmlNode* first_child(xmlNode* parent, bool (*pred)(const xmlNode*), std::string_view name) {
     if (!parent) return nullptr;
     for (xmlNode* c = parent->children; c; c = c->next)
-        if (is_element(c) && pred(c) && local_name(c) == name) return c;
+        if (has_local_name(c, name) && pred(c)) return c;  // the name first: namespace URIs are long
     return nullptr;
 }
 
@@ -210,6 +192,16 @@ std::string escape(std::string_view text) {
 
 std::string attr(const xmlNode* node, const char* name) {
     if (!node) return {};
+    // Most values are one text node, read in place; libxml2 would copy it first.
+    // An attribute missing from a tree without a DTD (parts have none) has no default to take.
+    if (node->type == XML_ELEMENT_NODE) {
+        const xmlAttr* a = node->properties;
+        for (; a; a = a->next)
+            if (!a->ns && xmlStrEqual(a->name, bad_cast(name))) break;
+        if (!a && !(node->doc && (node->doc->intSubset || node->doc->extSubset))) return {};
+        if (a && !a->children) return {};
+        if (a && a->children->type == XML_TEXT_NODE && !a->children->next) return to_string(a->children->content);
+    }
     xmlChar* v = xmlGetNoNsProp(const_cast<xmlNode*>(node), bad_cast(name));
     std::string out = to_string(v);
     xmlFree(v);

@@ -51,16 +51,28 @@ using TextSink = std::function<void(std::string_view)>;
 std::string serialize(xmlDoc* doc);
 void serialize(xmlDoc* doc, const TextSink& sink);
 
-std::string_view local_name(const xmlNode* node);
-std::string_view ns_href(const xmlNode* node);
-bool is_element(const xmlNode* node);
+// Inline: every walk over a tree asks these of each node.
+inline std::string_view local_name(const xmlNode* node) {
+    return node && node->name ? std::string_view(reinterpret_cast<const char*>(node->name)) : std::string_view();
+}
+inline std::string_view ns_href(const xmlNode* node) {
+    return node && node->ns && node->ns->href ? std::string_view(reinterpret_cast<const char*>(node->ns->href))
+                                              : std::string_view();
+}
+inline bool is_element(const xmlNode* node) { return node && node->type == XML_ELEMENT_NODE; }
 
 // Vocabulary checks that accept the Transitional and the Strict namespace alike.
 bool in_p(const xmlNode* node);
 bool in_a(const xmlNode* node);
 bool is_r_namespace(const xmlNs* ns);
-bool is_p(const xmlNode* node, std::string_view name);
-bool is_a(const xmlNode* node, std::string_view name);
+// The first letter first: most nodes of a walk are told apart by it, without measuring their name
+// or comparing their long namespace URIs against both vocabularies.
+inline bool has_local_name(const xmlNode* node, std::string_view name) {
+    return is_element(node) && node->name && !name.empty() && node->name[0] == static_cast<unsigned char>(name[0]) &&
+           local_name(node) == name;
+}
+inline bool is_p(const xmlNode* node, std::string_view name) { return has_local_name(node, name) && in_p(node); }
+inline bool is_a(const xmlNode* node, std::string_view name) { return has_local_name(node, name) && in_a(node); }
 
 xmlNode* first_child(xmlNode* parent, bool (*pred)(const xmlNode*), std::string_view name);
 xmlNode* first_p(xmlNode* parent, std::string_view name);

@@ -160,13 +160,15 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         // Text boxes take the presentation's text defaults (a deck without them means the
         // application's, which the merged document's are), stated where the merged ones show
         // otherwise; on a fitted slide all of them, to be scaled with the slide.
-        SourcePresentation::Impl& deck = s.presentation->impl();
-        xmlNode* application = t.owner->default_text_style();
-        design::apply_text_defaults(copy,
-                                    t.fit ? deck_text_defaults(deck, application)
-                                          : deck_text_defaults_unlike(deck, application, s.colors, application,
-                                                                      t.owner->template_colors()),
-                                    true);
+        if (!t.text_defaults_looked_up) {
+            t.text_defaults_looked_up = true;
+            SourcePresentation::Impl& deck = s.presentation->impl();
+            xmlNode* application = t.owner->default_text_style();
+            t.text_defaults = t.fit ? deck_text_defaults(deck, application)
+                                    : deck_text_defaults_unlike(deck, application, s.colors, application,
+                                                                t.owner->template_colors());
+        }
+        design::apply_text_defaults(copy, t.text_defaults, true);
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
         state_hyperlink_colours(copy);
     }
@@ -224,10 +226,13 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
     std::set<std::string> grouped_diagrams;  // by their source ids
     if (t.fit)
         for (xmlNode* copy : t.copied) collect_grouped_diagrams(copy, false, grouped_diagrams);
+    // Only a slide related to a legacy drawing has shapes to look through for names of its shapes.
+    bool has_legacy = false;
+    for (const Relationship& r : source_rels.all()) has_legacy = has_legacy || (!r.external && is_legacy_drawing(r.type));
     bool names_legacy = false;
     for (xmlNode* copy : t.copied) {
         remap_references(copy, carry);
-        names_legacy = names_legacy || names_legacy_shape(copy);
+        names_legacy = names_legacy || (has_legacy && names_legacy_shape(copy));
     }
     if (names_legacy)
         carry_legacy_drawings(source_rels, [&](const std::string& id) {

@@ -8,9 +8,14 @@
 namespace ooxml {
 
 std::string Color::hex() const {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02X%02X%02X", red, green, blue);
-    return buf;
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out(6, '0');
+    int i = 0;
+    for (std::uint8_t part : {red, green, blue}) {
+        out[i++] = kDigits[part >> 4];
+        out[i++] = kDigits[part & 0xF];
+    }
+    return out;
 }
 
 namespace {
