@@ -12,6 +12,9 @@ wine=/usr/lib/wine/wine64
 
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
+# Wine turns Windows file names into the host's in the host's character set: without a UTF-8 locale
+# (a login shell on a fresh machine has none set) no name with Polish letters can be created.
+export LC_ALL=C.UTF-8
 # No desktop integration, no prompts for Mono or Gecko: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 rm -rf "$WINEPREFIX"

@@ -9,6 +9,7 @@
 
 #include "core/merger_core.hpp"
 #include "core_test_support.hpp"
+#include "ooxml/source/template.hpp"
 
 using coretest::entry;
 using testsupport::read_entry;
@@ -377,6 +378,60 @@ TEST(ThemeLook, SlideWithoutAThemeIsCopiedAsBeforeWithAWarning) {
         warned = warned || (coretest::starts_with(line, "WARNING") && line.find("slide1.xml") != std::string::npos &&
                             line.find("motyw") != std::string::npos);
     EXPECT_TRUE(warned);
+}
+
+std::string template_theme_text() {
+    for (const auto& f : ooxml::builtin_template::files_list())
+        if (f.name == "ppt/theme/theme1.xml") return std::string(f.data);
+    return {};
+}
+
+// A style entry that the template's theme gives alike is left to the style reference: the copy shows
+// it through the merged theme. The entries are compared however each theme is indented.
+TEST(ThemeLook, StyleEntriesLikeTheTemplatesAreLeftToTheStyle) {
+    struct Case {
+        const char* what;
+        std::string theme;
+        std::vector<std::string> present, absent;  // in the copied shape's properties
+    };
+    const std::string indented = template_theme_text();
+    ASSERT_NE(indented.find("\n "), std::string::npos) << "the template's theme is no longer indented";
+    std::string line_of_its_own = indented;
+    replace_once(line_of_its_own, "<a:ln w=\"12700\" cap=\"flat\"", "<a:ln w=\"12700\" cap=\"rnd\"");
+    const std::vector<Case> cases = {
+        {"the template's theme, indented as the template is", indented, {}, {"<a:ln", "<a:solidFill"}},
+        {"the same without indentation, as PowerPoint writes it", std::regex_replace(indented, std::regex(">\\s+<"), "><"),
+         {}, {"<a:ln", "<a:solidFill"}},
+        {"a line style of its own", line_of_its_own,
+         {"<a:ln w=\"12700\" cap=\"rnd\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"4472C4\"/></a:solidFill>"
+          "<a:prstDash val=\"solid\"/><a:miter lim=\"800000\"/></a:ln>"},
+         {"</a:prstGeom><a:solidFill>"}},
+    };
+    TempDir dir;
+    core::Merger merger;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        testsupport::DeckSpec spec = coretest::slides(1);
+        spec.shapes = {styled_shape(static_cast<int>(i) + 2, "", refs(1, 2, 0), "")};
+        auto entries = testsupport::minimal_deck_entries(spec);
+        entry(entries, "ppt/theme/theme1.xml").data = cases[i].theme;
+        const fs::path deck = dir / ("theme" + std::to_string(i) + ".pptx");
+        testsupport::write_zip(deck, entries);
+        merger.items.push_back(core::PresentationItem::from_path(deck, static_cast<int>(i)));
+    }
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string shape = shape_in_output(dir / "out.pptx", "Shape " + std::to_string(i + 2));
+        const auto from = shape.find("<p:spPr>"), to = shape.find("</p:spPr>");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << shape;
+        const std::string properties = shape.substr(from, to - from);
+        for (const auto& text : cases[i].present) EXPECT_NE(properties.find(text), std::string::npos) << text << "\n" << shape;
+        for (const auto& text : cases[i].absent) EXPECT_EQ(properties.find(text), std::string::npos) << text << "\n" << shape;
+        // The references stay, with their colours as the source theme gave them.
+        EXPECT_NE(shape.find("<a:lnRef idx=\"2\"><a:srgbClr val=\"4472C4\"/></a:lnRef>"), std::string::npos) << shape;
+        EXPECT_NE(shape.find("<a:fillRef idx=\"1\"><a:srgbClr val=\"ED7D31\"/></a:fillRef>"), std::string::npos) << shape;
+    }
 }
 
 }  // namespace

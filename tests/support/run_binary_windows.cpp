@@ -117,9 +117,18 @@ BoundedResult run(const std::string& program, const std::vector<std::string>& ar
     const auto start = std::chrono::steady_clock::now();
     PROCESS_INFORMATION process{};
     // A console of its own (without a window), so that a Ctrl+C can be sent to it (stop_process).
-    if (!CreateProcessW(widen(program).c_str(), command.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
-        throw NotStarted("cannot start " + program + ": Windows error " + std::to_string(GetLastError()));
+    // Wine now and then refuses a start with ERROR_INTERNAL_ERROR when many processes start at once
+    // (two test programs each starting the program hundreds of times on two cores); such a start is
+    // tried again a few times before it counts as not started.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(widen(program).c_str(), command.data(), nullptr, nullptr, TRUE,
+                           CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
+            break;
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 4)
+            throw NotStarted("cannot start " + program + ": Windows error " + std::to_string(error));
+        Sleep(100 * attempt);
+    }
     Handle process_handle{process.hProcess}, thread_handle{process.hThread};
     // Wine may not put a process in a job; the time limit holds all the same.
     if (job.h) AssignProcessToJobObject(job.h, process.hProcess);

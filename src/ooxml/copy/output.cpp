@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ooxml/package/xml_walk.hpp"
 #include "ooxml/source/source_internal.hpp"
 #include "ooxml/source/template.hpp"
 
@@ -142,6 +143,9 @@ xmlDoc* Document::Impl::template_theme() {
     if (!shown_theme) {
         for (const auto& file : builtin_template::files_list())
             if (file.name == "ppt/theme/theme1.xml") shown_theme = xml::parse(file.data, "ppt/theme/theme1.xml");
+        // Compared entry by entry with the themes of source decks, which are read without their
+        // indentation: the template's own must be too, or no entry would ever be the same.
+        if (shown_theme) drop_indentation(xmlDocGetRootElement(shown_theme.get()));
     }
     return shown_theme.get();
 }

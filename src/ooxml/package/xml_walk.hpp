@@ -45,4 +45,9 @@ bool every_node_within(Node* top, F&& f) {
 // Unlinks and frees an element.
 void remove_element(xmlNode* node);
 
+// Frees the whitespace that indents the tree under `root`: a blank text beside elements. Text alone
+// in its element (a:t " ") is content and stays. Two trees of the same markup, one indented and one
+// not, then serialise alike.
+void drop_indentation(xmlNode* root);
+
 }  // namespace ooxml

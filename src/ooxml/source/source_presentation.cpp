@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ooxml/package/xml_walk.hpp"
 #include "ooxml/platform/platform.hpp"
 #include "ooxml/source/source_internal.hpp"
 
@@ -18,30 +19,6 @@ std::int64_t read_length(const xmlNode* node, const char* name, const std::strin
     long long v = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || v <= 0) throw PackageError("Nieprawidłowy rozmiar slajdu w " + what);
     return v;
-}
-
-// Layouts, masters and themes are only looked up and copied from element by element, and what is
-// copied lands in every slide that takes a placeholder's formatting from them. The whitespace that
-// indents such a file (the built-in template's, and so every merged file's) would land there too,
-// enough to make merged text-only decks larger than their sources. A blank text beside elements is
-// indentation; text alone in its element (a:t " ") is content and stays.
-void drop_indentation(xmlNode* root) {
-    std::vector<xmlNode*> blanks;
-    std::vector<xmlNode*> pending{root};
-    while (!pending.empty()) {
-        xmlNode* n = pending.back();
-        pending.pop_back();
-        bool has_elements = false;
-        for (xmlNode* c = n->children; c && !has_elements; c = c->next) has_elements = xml::is_element(c);
-        for (xmlNode* c = n->children; c; c = c->next) {
-            if (xml::is_element(c)) pending.push_back(c);
-            else if (has_elements && c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) blanks.push_back(c);
-        }
-    }
-    for (xmlNode* blank : blanks) {
-        xmlUnlinkNode(blank);
-        xmlFreeNode(blank);
-    }
 }
 
 }  // namespace
@@ -103,6 +80,10 @@ xmlDoc* SourcePresentation::Impl::parsed_part(const PartName& part) {
     auto it = parsed.find(part.key());
     if (it != parsed.end()) return it->second.get();
     xml::DocPtr doc = package->read_xml(part);
+    // Layouts, masters and themes are only looked up and copied from element by element, and what is
+    // copied lands in every slide that takes a placeholder's formatting from them. The whitespace that
+    // indents such a file (the built-in template's, and so every merged file's) would land there too,
+    // enough to make merged text-only decks larger than their sources.
     drop_indentation(xmlDocGetRootElement(doc.get()));
     return parsed.emplace(part.key(), std::move(doc)).first->second.get();
 }
