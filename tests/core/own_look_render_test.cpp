@@ -57,3 +57,28 @@ TEST(OwnLookRendered, TextAfterEmptyParagraphsStaysWhereItStoodInItsDeck) {
     ASSERT_GT(source->size(), 1000u);
     EXPECT_EQ(pages_moved(*source, *copy), "");
 }
+
+// LibreOffice shrinks a title or body that fits its text (normAutofit) by its own measure, and measures a
+// slide's placeholder that its layout does not name otherwise than one it does: the copy, on the merged
+// document's blank layout, had its lines drawn closer (poi-themes 5 and 7) or its text smaller
+// (poi-customGeo 2) than in its deck. The blank layout names a title placeholder, which it never draws.
+TEST(OwnLookRendered, TextThatLibreOfficeFitsToItsBoxStaysAsInItsDeck) {
+    if (auto unavailable = testsupport::libreoffice_unavailable()) GTEST_SKIP() << *unavailable;
+    for (const char* name : {"poi-customGeo.pptx", "poi-themes.pptx"}) {
+        SCOPED_TRACE(name);
+        const auto deck = std::filesystem::path(MERGER_SOURCE_DIR) / ".." / "shared" / "corpus" / name;
+        if (!std::filesystem::exists(deck)) GTEST_SKIP() << "no shared corpus beside the project";
+        TempDir dir;
+        core::Merger merger;
+        merger.items.push_back(core::PresentationItem(deck, 1, 0));
+        merger.merge(dir / "out.pptx");
+
+        std::string why;
+        auto source = testsupport::libreoffice_words(deck, &why);
+        if (!source) GTEST_SKIP() << why;
+        auto copy = testsupport::libreoffice_words(dir / "out.pptx", &why);
+        ASSERT_TRUE(copy) << why;
+        ASSERT_GT(source->size(), 100u);
+        EXPECT_EQ(pages_moved(*source, *copy), "");
+    }
+}

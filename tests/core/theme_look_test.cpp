@@ -246,26 +246,29 @@ TEST(ThemeLook, ChartColoursLeftToTheThemeAreWrittenOutInTheDefaultModeOnly) {
     }
 }
 
+// Merges dir/a.pptx after a 16:9 deck of the same width (so a 4:3 slide shrinks to three quarters)
+// into dir/out.pptx, and checks the result is sound.
+void merge_after_a_wide_deck(const TempDir& dir, bool keep_source) {
+    testsupport::DeckSpec wide = coretest::slides(1);
+    wide.height = 5143500;
+    testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(wide));
+    core::Merger merger;
+    merger.keep_source_formatting = keep_source;
+    merger.items.push_back(core::PresentationItem::from_path(dir / "wide.pptx", 0));
+    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 1));
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+}
+
 // A 4:3 slide after a 16:9 deck of the same width shrinks to three quarters: its chart's text too,
 // whether it keeps its design or not, also where the chart leaves sizes to the defaults, and the
 // chart's markers (left at their size, they were drawn a third too large), none below 2 points.
 TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
     TempDir dir;
-    testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(
-                                                  [] {
-                                                      testsupport::DeckSpec spec = coretest::slides(1);
-                                                      spec.height = 5143500;
-                                                      return spec;
-                                                  }()));
     testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000, chart_with_markers()));
     for (const bool keep_source : {false, true}) {
         SCOPED_TRACE(keep_source ? "keep-source" : "default");
-        core::Merger merger;
-        merger.keep_source_formatting = keep_source;
-        merger.items.push_back(core::PresentationItem::from_path(dir / "wide.pptx", 0));
-        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 1));
-        merger.merge(dir / "out.pptx");
-        coretest::expect_sound(dir / "out.pptx");
+        merge_after_a_wide_deck(dir, keep_source);
         const std::string chart = chart_in_output(dir / "out.pptx");
         EXPECT_NE(chart.find("<a:defRPr sz=\"750\""), std::string::npos) << chart;   // the chart's 10 points
         EXPECT_NE(chart.find("<a:defRPr sz=\"1350\""), std::string::npos) << chart;  // its title's 18
@@ -356,22 +359,11 @@ TEST(ThemeLook, SmartArtOfAFittedSlideFollowsTheFit) {
         {"frame in a group", true, "<a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"2743200\" cy=\"1371600\"/>"},
     };
     TempDir dir;
-    testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(
-                                                  [] {
-                                                      testsupport::DeckSpec spec = coretest::slides(1);
-                                                      spec.height = 5143500;
-                                                      return spec;
-                                                  }()));
     for (const Case& c : cases)
         for (const bool keep_source : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (keep_source ? ", keep-source" : ", default"));
             testsupport::write_zip(dir / "a.pptx", smartart_deck(9144000, 6858000, c.grouped));
-            core::Merger merger;
-            merger.keep_source_formatting = keep_source;
-            merger.items.push_back(core::PresentationItem::from_path(dir / "wide.pptx", 0));
-            merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 1));
-            merger.merge(dir / "out.pptx");
-            coretest::expect_sound(dir / "out.pptx");
+            merge_after_a_wide_deck(dir, keep_source);
             const std::string drawing = part_in_output(dir / "out.pptx", "diagramDrawing\\+xml");
             ASSERT_FALSE(drawing.empty());
             const std::string box = c.box;

@@ -20,6 +20,14 @@ TEST(BuiltInTemplate, HasElevenLayoutsTheSeventhATrueBlank) {
         if (f.name == "ppt/slideLayouts/slideLayout7.xml") blank = std::string(f.data);
     ASSERT_FALSE(blank.empty());
     EXPECT_NE(blank.find("type=\"blank\""), std::string::npos);
+    // Its one placeholder, an empty title, is never drawn on a slide: LibreOffice fits a copied title
+    // or body to its box as in its deck only on a layout that names a title.
+    const std::size_t title = blank.find("<p:ph type=\"title\"/>");
+    ASSERT_NE(title, std::string::npos);
+    const std::size_t from = blank.rfind("<p:sp>", title), to = blank.find("</p:sp>", title);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    EXPECT_EQ(blank.substr(from, to - from).find("<a:t>"), std::string::npos);
+    blank.erase(from, to + 7 - from);
     // A layout that put shapes on new slides would put them on every copied slide.
     for (const char* shape : {"<p:sp>", "<p:sp ", "<p:pic", "<p:graphicFrame", "<p:grpSp>", "<p:cxnSp"})
         EXPECT_EQ(blank.find(shape), std::string::npos) << shape;
