@@ -34,6 +34,32 @@ std::string pages_moved(const std::vector<PlacedWord>& source, const std::vector
     return out.str();
 }
 
+// A corpus deck merged alone in the default mode, both drawn by LibreOffice: the pages on which words of
+// the copy moved ("" when none did). Sets `skip` instead where the corpus or LibreOffice is missing.
+std::string pages_moved_by_merge(const char* name, std::size_t at_least, std::string& skip) {
+    const auto deck = std::filesystem::path(MERGER_SOURCE_DIR) / ".." / "shared" / "corpus" / name;
+    if (!std::filesystem::exists(deck)) {
+        skip = "no shared corpus beside the project";
+        return {};
+    }
+    if (auto unavailable = testsupport::libreoffice_unavailable()) {
+        skip = *unavailable;
+        return {};
+    }
+    TempDir dir;
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem(deck, 1, 0));
+    merger.merge(dir / "out.pptx");
+
+    auto source = testsupport::libreoffice_words(deck, &skip);
+    if (!source) return {};
+    std::string why;
+    auto copy = testsupport::libreoffice_words(dir / "out.pptx", &why);
+    if (!copy) return "the copy was not drawn: " + why;
+    if (source->size() < at_least) return "the deck drew only " + std::to_string(source->size()) + " words";
+    return pages_moved(*source, *copy);
+}
+
 }  // namespace
 
 // LibreOffice gives an empty paragraph of a title or body placeholder the line spacing of its master's
@@ -41,21 +67,10 @@ std::string pages_moved(const std::vector<PlacedWord>& source, const std::vector
 // document's master. That master states no spacing of its own, as most decks do: poi-60810 (a master
 // without one, empty paragraphs between its bullets) then keeps every word where it stood.
 TEST(OwnLookRendered, TextAfterEmptyParagraphsStaysWhereItStoodInItsDeck) {
-    const auto deck = std::filesystem::path(MERGER_SOURCE_DIR) / ".." / "shared" / "corpus" / "poi-60810.pptx";
-    if (!std::filesystem::exists(deck)) GTEST_SKIP() << "no shared corpus beside the project";
-    if (auto unavailable = testsupport::libreoffice_unavailable()) GTEST_SKIP() << *unavailable;
-    TempDir dir;
-    core::Merger merger;
-    merger.items.push_back(core::PresentationItem(deck, 1, 0));
-    merger.merge(dir / "out.pptx");
-
-    std::string why;
-    auto source = testsupport::libreoffice_words(deck, &why);
-    if (!source) GTEST_SKIP() << why;
-    auto copy = testsupport::libreoffice_words(dir / "out.pptx", &why);
-    ASSERT_TRUE(copy) << why;
-    ASSERT_GT(source->size(), 1000u);
-    EXPECT_EQ(pages_moved(*source, *copy), "");
+    std::string skip;
+    const std::string moved = pages_moved_by_merge("poi-60810.pptx", 1000, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    EXPECT_EQ(moved, "");
 }
 
 // LibreOffice shrinks a title or body that fits its text (normAutofit) by its own measure, and measures a
@@ -63,22 +78,11 @@ TEST(OwnLookRendered, TextAfterEmptyParagraphsStaysWhereItStoodInItsDeck) {
 // document's blank layout, had its lines drawn closer (poi-themes 5 and 7) or its text smaller
 // (poi-customGeo 2) than in its deck. The blank layout names a title placeholder, which it never draws.
 TEST(OwnLookRendered, TextThatLibreOfficeFitsToItsBoxStaysAsInItsDeck) {
-    if (auto unavailable = testsupport::libreoffice_unavailable()) GTEST_SKIP() << *unavailable;
     for (const char* name : {"poi-customGeo.pptx", "poi-themes.pptx"}) {
         SCOPED_TRACE(name);
-        const auto deck = std::filesystem::path(MERGER_SOURCE_DIR) / ".." / "shared" / "corpus" / name;
-        if (!std::filesystem::exists(deck)) GTEST_SKIP() << "no shared corpus beside the project";
-        TempDir dir;
-        core::Merger merger;
-        merger.items.push_back(core::PresentationItem(deck, 1, 0));
-        merger.merge(dir / "out.pptx");
-
-        std::string why;
-        auto source = testsupport::libreoffice_words(deck, &why);
-        if (!source) GTEST_SKIP() << why;
-        auto copy = testsupport::libreoffice_words(dir / "out.pptx", &why);
-        ASSERT_TRUE(copy) << why;
-        ASSERT_GT(source->size(), 100u);
-        EXPECT_EQ(pages_moved(*source, *copy), "");
+        std::string skip;
+        const std::string moved = pages_moved_by_merge(name, 100, skip);
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        EXPECT_EQ(moved, "");
     }
 }
