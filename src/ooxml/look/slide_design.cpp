@@ -3,6 +3,7 @@
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/look/copy_support.hpp"
 #include "ooxml/look/text_defaults.hpp"
+#include "ooxml/package/xml_walk.hpp"
 
 namespace ooxml {
 
@@ -37,20 +38,6 @@ PartName related(SourcePresentation::Impl& deck, const PartName& from, const cha
 xmlNode* background_of(xmlDoc* doc) {
     if (!doc) return nullptr;
     return xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "bg");
-}
-
-// Indentation between elements would land inside every text box that takes the defaults.
-void drop_blank_text(xmlNode* node) {
-    for (xmlNode* c = node->children; c;) {
-        xmlNode* next = c->next;
-        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
-            xmlUnlinkNode(c);
-            xmlFreeNode(c);
-        } else if (xml::is_element(c)) {
-            drop_blank_text(c);
-        }
-        c = next;
-    }
 }
 
 }  // namespace
@@ -91,7 +78,8 @@ const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck, const xmlNode*
             xmlDocSetRootElement(deck.text_defaults.get(), copy);
             map_strict_namespaces(copy);
             xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
-            drop_blank_text(copy);
+            // Indentation between elements would land inside every text box that takes the defaults.
+            drop_indentation(copy);
         }
     }
     return deck.text_defaults ? xmlDocGetRootElement(deck.text_defaults.get()) : nullptr;

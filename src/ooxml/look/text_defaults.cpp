@@ -9,6 +9,7 @@
 #include "ooxml/look/copy_support.hpp"
 #include "ooxml/look/schema_order.hpp"
 #include "ooxml/package/xml.hpp"
+#include "ooxml/package/xml_walk.hpp"
 
 namespace ooxml::design {
 
@@ -133,21 +134,7 @@ std::string level_as_shown(const xmlNode* level, const ColorContext& colors) {
     xml::DocPtr doc(xmlNewDoc(xml::bad_cast("1.0")));
     xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(level), doc.get(), 1);
     xmlDocSetRootElement(doc.get(), copy);
-    std::vector<xmlNode*> pending{copy};
-    while (!pending.empty()) {
-        xmlNode* n = pending.back();
-        pending.pop_back();
-        for (xmlNode* c = n->children; c;) {
-            xmlNode* next = c->next;
-            if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
-                xmlUnlinkNode(c);
-                xmlFreeNode(c);
-            } else if (xml::is_element(c)) {
-                pending.push_back(c);
-            }
-            c = next;
-        }
-    }
+    drop_indentation(copy);
     freeze_theme_references(copy, colors);
     return xml::serialize(doc.get());
 }
