@@ -145,16 +145,21 @@ std::string shape(Rng& rng, int id, const char* geometry, long x, long y) {
            run(words(rng, 2), 1600) + "</a:p></p:txBody></p:sp>";
 }
 
-std::string table(Rng& rng, int id, int rows, int cols) {
-    const long col_w = 1828800, row_h = 370840;
+std::string table_open(int id, long x, long y, long col_w, long row_h, int rows, int cols, const std::string& tbl_pr) {
     std::string out = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Table " +
                       std::to_string(id - 1) + "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/>"
-                      "</p:cNvGraphicFramePr><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"6096000\" y=\"3657600\"/>"
-                      "<a:ext cx=\"" + std::to_string(col_w * cols) + "\" cy=\"" + std::to_string(row_h * rows) +
+                      "</p:cNvGraphicFramePr><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"" + std::to_string(x) +
+                      "\" y=\"" + std::to_string(y) + "\"/><a:ext cx=\"" + std::to_string(col_w * cols) + "\" cy=\"" +
+                      std::to_string(row_h * rows) +
                       "\"/></p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
-                      "<a:tbl><a:tblPr firstRow=\"1\" bandRow=\"1\"/><a:tblGrid>";
+                      "<a:tbl>" + tbl_pr + "<a:tblGrid>";
     for (int c = 0; c < cols; ++c) out += "<a:gridCol w=\"" + std::to_string(col_w) + "\"/>";
-    out += "</a:tblGrid>";
+    return out + "</a:tblGrid>";
+}
+
+std::string table(Rng& rng, int id, int rows, int cols) {
+    const long col_w = 1828800, row_h = 370840;
+    std::string out = table_open(id, 6096000, 3657600, col_w, row_h, rows, cols, "<a:tblPr firstRow=\"1\" bandRow=\"1\"/>");
     for (int r = 0; r < rows; ++r) {
         out += "<a:tr h=\"" + std::to_string(row_h) + "\">";
         for (int c = 0; c < cols; ++c) {

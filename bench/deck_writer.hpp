@@ -64,6 +64,8 @@ std::string title(int id, const std::string& text);
 std::string text_box(Rng& rng, int id, long x, long y, int paragraphs);
 // A filled shape coloured from the theme (the merge freezes such colours), with a line of text.
 std::string shape(Rng& rng, int id, const char* geometry, long x, long y);
+// A table's frame, its properties and its grid of `cols` columns; the rows and the closing tags follow.
+std::string table_open(int id, long x, long y, long col_w, long row_h, int rows, int cols, const std::string& tbl_pr);
 std::string table(Rng& rng, int id, int rows, int cols);
 std::string picture(int id, const std::string& rid, long x, long y, long cx, long cy);
 // A video as PowerPoint writes it: the poster frame as the blip, the file through both the

@@ -152,14 +152,7 @@ std::string cell_border(const char* side, const char* color) {
 
 std::string styled_table(Rng& rng, int id, int rows, int cols) {
     const long col_w = 2286000, row_h = 457200;
-    std::string out = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Table " +
-                      std::to_string(id - 1) + "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/>"
-                      "</p:cNvGraphicFramePr><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"457200\" y=\"3429000\"/>"
-                      "<a:ext cx=\"" + std::to_string(col_w * cols) + "\" cy=\"" + std::to_string(row_h * rows) +
-                      "\"/></p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
-                      "<a:tbl><a:tblPr/><a:tblGrid>";
-    for (int c = 0; c < cols; ++c) out += "<a:gridCol w=\"" + std::to_string(col_w) + "\"/>";
-    out += "</a:tblGrid>";
+    std::string out = table_open(id, 457200, 3429000, col_w, row_h, rows, cols, "<a:tblPr/>");
     for (int r = 0; r < rows; ++r) {
         const bool head = r == 0;
         out += "<a:tr h=\"" + std::to_string(row_h) + "\">";
