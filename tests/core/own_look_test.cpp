@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "core/merger_core.hpp"
 #include "core_test_support.hpp"
@@ -54,6 +55,14 @@ std::string placeholder(const std::string& ph, const std::string& sp_pr, const s
                         const std::string& paragraphs) {
     return "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Body\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr>" + sp_pr +
            "<p:txBody>" + body_pr + "<a:lstStyle/>" + paragraphs + "</p:txBody></p:sp>";
+}
+
+// The value of attribute `name` in the element text `element`, empty when it has none.
+std::string attribute_in(const std::string& element, const std::string& name) {
+    const auto at = element.find(" " + name + "=\"");
+    if (at == std::string::npos) return {};
+    const auto from = at + name.size() + 3;
+    return element.substr(from, element.find('"', from) - from);
 }
 
 std::string text_box() {
@@ -362,5 +371,58 @@ TEST(OwnLook, TextBoxesStateOnlyTheTextDefaultsThatShowOtherwiseThanTheMergedOne
         }
         EXPECT_EQ(slide.value("string(" + list + "/a:lvl1pPr/a:defRPr/a:solidFill/a:srgbClr/@val)"), c.expected);
         EXPECT_EQ(slide.value("string(" + list + "/a:lvl1pPr/a:defRPr/a:latin/@typeface)"), c.minor);
+    }
+}
+
+// LibreOffice formats a slide's placeholder that its layout lacks like the master's placeholder of the
+// same index, whatever its kind: a second content placeholder (index 2) would take the merged master's
+// date style. A copy at an index the merged master gives another kind is moved to one nothing uses;
+// one of the kind the master has there, or at an index the master lacks, keeps its own.
+TEST(OwnLook, PlaceholdersLeaveIndicesTheMergedMasterGivesAnotherKind) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> placeholders;  // p:ph elements, one shape each
+        std::vector<bool> moved;
+    } cases[] = {
+        {"second and third content of a comparison", {"<p:ph idx=\"1\"/>", "<p:ph sz=\"half\" idx=\"2\"/>",
+                                                      "<p:ph type=\"body\" idx=\"3\"/>", "<p:ph type=\"pic\" idx=\"4\"/>"},
+         {false, true, true, true}},
+        {"footers where the master has them", {"<p:ph type=\"dt\" sz=\"half\" idx=\"2\"/>", "<p:ph type=\"sldNum\" idx=\"4\"/>"},
+         {false, false}},
+        {"indices the master lacks", {"<p:ph idx=\"12\"/>", "<p:ph type=\"body\" idx=\"4294967295\"/>"}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string shapes;
+        for (std::size_t i = 0; i < c.placeholders.size(); ++i)
+            shapes += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(i + 2) + "\" name=\"P" + std::to_string(i) +
+                      "\"/><p:cNvSpPr/><p:nvPr>" + c.placeholders[i] + "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/>"
+                      "<a:lstStyle/><a:p><a:r><a:t>x</a:t></a:r></a:p></p:txBody></p:sp>";
+        testsupport::DeckSpec spec = coretest::slides(1);
+        spec.shapes = {shapes};
+        const auto out = merge_alone(dir, testsupport::minimal_deck_entries(spec));
+        expect_sound(out);
+        XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+        XmlPart master(read_entry(out, "ppt/slideMasters/slideMaster1.xml"));
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < c.placeholders.size(); ++i) {
+            const std::string shape = "//p:sp[p:nvSpPr/p:cNvPr/@name='P" + std::to_string(i) + "']/p:nvSpPr/p:nvPr/p:ph";
+            const std::string idx = slide.value("string(" + shape + "/@idx)");
+            const std::string before = attribute_in(c.placeholders[i], "idx");
+            SCOPED_TRACE(c.placeholders[i] + " -> " + idx);
+            EXPECT_TRUE(seen.insert(idx).second);
+            EXPECT_EQ(slide.value("string(" + shape + "/@type)"), attribute_in(c.placeholders[i], "type"));
+            if (!c.moved[i]) {
+                EXPECT_EQ(idx, before);
+                continue;
+            }
+            EXPECT_NE(idx, before);
+            EXPECT_EQ(master.value("count(//p:ph[@idx='" + idx + "'])"), "0");
+        }
+        // The merged master, like PowerPoint's default one, has its date at index 2.
+        if (c.moved[1]) {
+            EXPECT_EQ(master.value("string(//p:ph[@idx='2']/@type)"), "dt");
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,7 +267,35 @@ void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited
     }
 }
 
+// An index as a number; none for one that is not a plain number or is the "no index" PowerPoint
+// writes (4294967295), which no renumbering should build on.
+std::optional<unsigned long long> index_value(const std::string& idx) {
+    if (idx.empty() || idx.size() > 10 || idx.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const unsigned long long v = std::stoull(idx);
+    if (v >= 0x80000000ULL) return std::nullopt;
+    return v;
+}
+
 }  // namespace
+
+void move_placeholder_off_master_index(xmlNode* copy, const std::map<std::string, std::string>& master_types,
+                                       const std::vector<xmlNode*>& slide_shapes) {
+    xmlNode* ph = placeholder_of(copy);
+    if (!ph) return;
+    const std::string idx = xml::attr(ph, "idx");
+    const auto on_master = master_types.find(idx);
+    if (on_master == master_types.end() || ph_family(on_master->second) == ph_family(ph_type(ph))) return;
+    const auto own = index_value(idx);
+    if (!own) return;
+    // Past every index in sight, offset by the copy's own so that two copies moved stay apart.
+    unsigned long long highest = 0;
+    for (const auto& [other, type] : master_types)
+        if (auto v = index_value(other)) highest = std::max(highest, *v);
+    for (xmlNode* shape : slide_shapes)
+        if (xmlNode* other = placeholder_of(shape))
+            if (auto v = index_value(xml::attr(other, "idx"))) highest = std::max(highest, *v);
+    xmlSetProp(ph, xml::bad_cast("idx"), xml::bad_cast(std::to_string(highest + *own).c_str()));
+}
 
 void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, SourceSlide::Impl& src) {
     xmlNode* ph = placeholder_of(original);

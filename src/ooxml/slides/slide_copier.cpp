@@ -157,6 +157,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         design::keep_source_shape(copy, t.design_deck);
     } else {
         pin_inherited_placeholder_properties(copy, original, s);
+        move_placeholder_off_master_index(copy, t.owner->template_placeholder_types(), s.shapes);
         // Text boxes take the presentation's text defaults (a deck without them means the
         // application's, which the merged document's are), stated where the merged ones show
         // otherwise; on a fitted slide all of them, to be scaled with the slide.
