@@ -426,3 +426,58 @@ TEST(OwnLook, PlaceholdersLeaveIndicesTheMergedMasterGivesAnotherKind) {
         }
     }
 }
+
+// A picture bullet of the master's text styles, or a picture fill of the layout's placeholder, names a
+// picture among the master's or layout's relationships: the copy brings that picture, even where the
+// slide has a relationship of its own under the same id.
+TEST(OwnLook, PicturesThatPlaceholdersInheritComeWithTheSlide) {
+    struct Case {
+        const char* what;
+        std::string part;     // the design part that names the picture
+        std::string query;    // the pinned reference in the copy
+    } cases[] = {
+        {"picture bullet of the master's body style", kMaster,
+         "string(//p:sp[.//p:ph]/p:txBody/a:lstStyle/a:lvl1pPr/a:buBlip/a:blip/@r:embed)"},
+        {"picture fill of the layout's placeholder", kLayout, "string(//p:sp[.//p:ph]/p:spPr/a:blipFill/a:blip/@r:embed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        testsupport::DeckSpec spec = coretest::slides(1);
+        // The slide's own picture, under the id the design part uses for its own.
+        spec.shapes = {placeholder("<p:ph idx=\"1\"/>", "<p:spPr/>", "<a:bodyPr/>", "<a:p><a:r><a:t>One</a:t></a:r></a:p>") +
+                       "<p:pic><p:nvPicPr><p:cNvPr id=\"5\" name=\"Own\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill><a:blip "
+                       "r:embed=\"rId9\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+                       "<a:ext cx=\"9525\" cy=\"9525\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>"};
+        spec.slide1_extra_rels = testsupport::relationship("rId9", kRelImage, "../media/own.png");
+        spec.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+        auto entries = testsupport::minimal_deck_entries(spec);
+        entries.push_back({"ppt/media/own.png", png_bytes('o'), true});
+        entries.push_back({"ppt/media/design.png", png_bytes('d'), true});
+        const std::string rels = c.part == kMaster ? "ppt/slideMasters/_rels/slideMaster1.xml.rels" : "ppt/slideLayouts/_rels/slideLayout1.xml.rels";
+        replace(entry(entries, rels).data, "</Relationships>",
+                testsupport::relationship("rId9", kRelImage, "../media/design.png") + "</Relationships>");
+        if (c.part == kMaster) {
+            replace(entry(entries, kMaster).data, "</p:sldMaster>",
+                    "<p:txStyles><p:bodyStyle><a:lvl1pPr marL=\"342900\"><a:buBlip><a:blip r:embed=\"rId9\"/></a:buBlip>"
+                    "</a:lvl1pPr></p:bodyStyle></p:txStyles></p:sldMaster>");
+        } else {
+            replace(entry(entries, kLayout).data, "</p:spTree>",
+                    placeholder("<p:ph idx=\"1\"/>", "<p:spPr><a:blipFill><a:blip r:embed=\"rId9\"/><a:stretch><a:fillRect/>"
+                                "</a:stretch></a:blipFill></p:spPr>", "<a:bodyPr/>", "<a:p/>") + "</p:spTree>");
+        }
+
+        LogCapture log;
+        const auto out = merge_alone(dir, entries);
+        expect_sound(out);
+        for (const auto& line : log.lines) EXPECT_EQ(line.find("rId9"), std::string::npos) << line;
+        XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+        XmlPart out_rels(read_entry(out, "ppt/slides/_rels/slide1.xml.rels"));
+        const auto picture_of = [&](const std::string& id) {
+            const std::string target = out_rels.value("string(//pr:Relationship[@Id='" + id + "']/@Target)");
+            return target.empty() ? std::string() : read_entry(out, "ppt/" + target.substr(3));
+        };
+        EXPECT_EQ(picture_of(slide.value(c.query)), png_bytes('d'));
+        EXPECT_EQ(picture_of(slide.value("string(//p:pic/p:blipFill/a:blip/@r:embed)")), png_bytes('o'));
+    }
+}
