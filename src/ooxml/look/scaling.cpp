@@ -305,6 +305,14 @@ void fit_design_part(xmlDoc* layout_or_master, const Fit& fit) {
     styles(xml::first_p(root, "notesStyle"));
 }
 
+void fit_theme_styles(xmlDoc* theme, double factor) {
+    xmlNode* root = theme ? xmlDocGetRootElement(theme) : nullptr;
+    if (!root || factor == 1.0) return;
+    xmlNode* scheme = xml::first_a(xml::first_a(root, "themeElements"), "fmtScheme");
+    for (const char* list : {"lnStyleLst", "effectStyleLst"})
+        if (xmlNode* styles = xml::first_a(scheme, list)) scale_text_and_lines(styles, factor);
+}
+
 void fit_motion_paths(xmlNode* timing, SlideSize from, SlideSize to) {
     auto fit = fit_between(from, to);
     if (!fit) return;

@@ -45,6 +45,13 @@ void scale_text_and_lines(xmlNode* node, double factor);
 // fit_background_gradient (fitted_gradient.hpp).
 void fit_design_part(xmlDoc* layout_or_master, const Fit& fit);
 
+// The theme of a design fitted into another size: its line styles' widths and its effect styles'
+// distances (shadows, reflections, glows, soft edges, bevels, depth) scale by `factor` like a
+// shape's own, since the shapes of the design and its slides take them by reference (lnRef,
+// effectRef) rather than stating them. Fills have no sizes; the theme's object defaults, for shapes
+// drawn later, are left as they are.
+void fit_theme_styles(xmlDoc* theme, double factor);
+
 // The motion paths of a slide's animations (p:animMotion in p:timing) are drawn in fractions of the
 // slide's width and height; on a slide of size `to` showing the old one fitted they keep their
 // length only when redrawn in fractions of the new size.
