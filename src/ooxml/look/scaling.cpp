@@ -227,6 +227,9 @@ constexpr Measure kShadow[] = {{"blurRad", 0, kCoordinate}, {"dist", 0, kCoordin
 constexpr Measure kRadius[] = {{"rad", 0, kCoordinate}};
 constexpr Measure kBevel[] = {{"w", 0, kCoordinate}, {"h", 0, kCoordinate}};
 constexpr Measure kDepth[] = {{"extrusionH", 0, kCoordinate}, {"contourW", 0, kCoordinate}};
+// A tiled picture: its offset, and its scale of the picture's own size (thousandths of a percent).
+constexpr Measure kTile[] = {{"tx", -kCoordinate, kCoordinate}, {"ty", -kCoordinate, kCoordinate},
+                             {"sx", -kCoordinate32, kCoordinate32}, {"sy", -kCoordinate32, kCoordinate32}};
 
 std::span<const Measure> measures_of(std::string_view element) {
     if (element == "rPr" || element == "defRPr" || element == "endParaRPr") return kRun;
@@ -246,6 +249,7 @@ std::span<const Measure> measures_of(std::string_view element) {
     if (element == "glow" || element == "softEdge") return kRadius;
     if (element == "bevelT" || element == "bevelB") return kBevel;
     if (element == "sp3d") return kDepth;
+    if (element == "tile") return kTile;
     return {};
 }
 
@@ -309,7 +313,7 @@ void fit_theme_styles(xmlDoc* theme, double factor) {
     xmlNode* root = theme ? xmlDocGetRootElement(theme) : nullptr;
     if (!root || factor == 1.0) return;
     xmlNode* scheme = xml::first_a(xml::first_a(root, "themeElements"), "fmtScheme");
-    for (const char* list : {"lnStyleLst", "effectStyleLst"})
+    for (const char* list : {"fillStyleLst", "lnStyleLst", "effectStyleLst", "bgFillStyleLst"})
         if (xmlNode* styles = xml::first_a(scheme, list)) scale_text_and_lines(styles, factor);
 }
 
