@@ -133,6 +133,15 @@ TEST(ZipWriter, EntriesReadBackAsWritten) {
          [&](ZipWriter& z, const std::string& n) { z.add_raw(n, *source, deflated); }},
         {"a file's bytes", "ppt/media/image2.gif", picture,
          [&](ZipWriter& z, const std::string& n) { z.add_file(n, dir / "picture.gif"); }},
+        // Held in pieces and deflated at once when it ends.
+        {"entry in pieces under a megabyte", "ppt/slides/slide2.xml", xml + picture + xml,
+         [&](ZipWriter& z, const std::string& n) {
+             z.begin(n);
+             for (const std::string* piece : {&xml, &picture, &xml}) z.write(*piece);
+             z.end();
+         }},
+        // Past a megabyte at once: deflated as it comes, the header filled in after.
+        {"large entry at once", "ppt/big-at-once.bin", big, [&](ZipWriter& z, const std::string& n) { z.add(n, big); }},
         // More than is held back before the header: the header is written first and filled in after.
         {"large entry in pieces", "ppt/big.bin", big,
          [&](ZipWriter& z, const std::string& n) {
