@@ -17,9 +17,9 @@ namespace {
 
 // zlib's default level: on slide XML level 9 buys well under 1% of size for much more time.
 constexpr int kDeflateLevel = 6;
-// libdeflate's level for entries deflated at once: its 7 is as small as zlib's 6 on slide XML (its 6
-// is 1-2% larger) in two thirds of the time.
-constexpr int kWholeLevel = 7;
+// libdeflate's level for entries deflated at once: zlib's default, as before. On slide XML it takes
+// 55-60% of zlib's time for output 1-2% larger (its 7: as small as zlib's, in two thirds of the time).
+constexpr int kWholeLevel = 6;
 // Entries up to this size are held and deflated at once; a larger one (or one announced larger) is
 // deflated as it comes, so memory does not follow the size of media.
 constexpr std::size_t kWhole = 1024 * 1024;

@@ -2,7 +2,7 @@
 // The output ZIP, written as it goes (internal to the package layer). Each entry goes into the file
 // when it is added, and nothing of it stays in memory: finish() makes the central directory from the
 // local headers, read back from the file. Entries up to a megabyte are deflated at once with
-// libdeflate (in two thirds of zlib's time, no larger), larger ones as they come with zlib; or they are
+// libdeflate (in 55-60% of zlib's time), larger ones as they come with zlib; or they are
 // copied from a source archive as they are.
 //
 // Writing never throws: the first failure (a full disk, a source that cannot be read) is kept, later
