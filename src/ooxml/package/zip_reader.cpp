@@ -23,7 +23,7 @@ using ZipFilePtr = std::unique_ptr<zip_file_t, FileCloser>;
 // deflate never grows data by more than a few bytes per block, so an entry declaring more is damaged
 // and left to libzip, which says what is wrong.
 constexpr std::uint64_t kSlack = 1024;
-constexpr std::size_t kKeptBuffer = 1024 * 1024;
+constexpr std::size_t kKeptBuffer = 256 * 1024;
 
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
 

@@ -21,8 +21,9 @@ constexpr int kDeflateLevel = 6;
 // 55-60% of zlib's time for output 1-2% larger (its 7: as small as zlib's, in two thirds of the time).
 constexpr int kWholeLevel = 6;
 // Entries up to this size are held and deflated at once; a larger one (or one announced larger) is
-// deflated as it comes, so memory does not follow the size of media.
-constexpr std::size_t kWhole = 1024 * 1024;
+// deflated as it comes, so memory follows neither the size of media nor the slide count (the
+// presentation's relationships and content types of 5,000 slides are 700 KB each).
+constexpr std::size_t kWhole = 128 * 1024;
 constexpr std::size_t kBuffer = 64 * 1024;
 // An entry's compressed bytes are held up to this much, so that its local header goes out with the
 // real CRC and sizes; a larger entry gets its header first and has them filled in afterwards.

@@ -1,7 +1,7 @@
 #pragma once
 // The output ZIP, written as it goes (internal to the package layer). Each entry goes into the file
 // when it is added, and nothing of it stays in memory: finish() makes the central directory from the
-// local headers, read back from the file. Entries up to a megabyte are deflated at once with
+// local headers, read back from the file. Entries up to 128 KB are deflated at once with
 // libdeflate (in 55-60% of zlib's time), larger ones as they come with zlib; or they are
 // copied from a source archive as they are.
 //
