@@ -2,8 +2,8 @@
 # Builds merger.exe and the Windows test programs with Debian's mingw-w64 (x86-64, posix threads).
 #
 # Installs the cross compiler, the MinGW zlib and Wine when they are missing (Debian packages, as root),
-# builds libxml2 and libzip for Windows from the Debian source packages of the versions the Linux build
-# uses, and GoogleTest from Debian's googletest sources, all static, into build/windows-deps (kept: a
+# builds libxml2, libzip and libdeflate for Windows from the Debian source packages of the versions the
+# Linux build uses, and GoogleTest from Debian's googletest sources, all static, into build/windows-deps (kept: a
 # second run builds none of them again). Then configures and builds the CMake preset `windows`.
 # The last line printed is the path of merger.exe.
 set -euo pipefail
@@ -140,7 +140,7 @@ build_dep() {
 
 # --- tools and host packages (the host -dev packages fix the versions built for Windows)
 ensure_packages cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  libz-mingw-w64-dev wine64 libxml2-dev libzip-dev googletest nlohmann-json3-dev libcli11-dev
+  libz-mingw-w64-dev wine64 libxml2-dev libzip-dev libdeflate-dev googletest nlohmann-json3-dev libcli11-dev
 command -v "$host-g++-posix" >/dev/null || { log "$host-g++-posix missing after install"; exit 1; }
 mkdir -p "$deps/src" "$deps/build" "$deps/include" "$deps/share/cmake"
 
@@ -168,6 +168,24 @@ build_dep libzip "libzip-$(basename "$zip_src")" "$zip_src" \
   -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF \
   -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
   -DZLIB_INCLUDE_DIR="/usr/$host/include" -DZLIB_LIBRARY="/usr/$host/lib/libz.a"
+
+# --- libdeflate, the static library alone, with its own Makefile (this version has no CMake project);
+# built in a copy of the source so that the unpacked tree stays clean
+deflate_src=$(fetch_source libdeflate-dev)
+deflate_stamp="libdeflate-$(basename "$deflate_src")-$(sha256sum <"$toolchain" | cut -c1-12)"
+if [ -f "$deps/.built-$deflate_stamp" ]; then
+  log "libdeflate: already built ($deflate_stamp)"
+else
+  log "building libdeflate for Windows"
+  rm -rf "$deps/build/libdeflate"
+  cp -r "$deflate_src" "$deps/build/libdeflate"
+  make -C "$deps/build/libdeflate" -j"$jobs" CC="$host-gcc-posix" AR="$host-ar" libdeflatestatic.lib \
+    >"$deps/build/libdeflate.log" 2>&1 || { tail -n 40 "$deps/build/libdeflate.log" >&2; exit 1; }
+  mkdir -p "$deps/lib"
+  cp "$deps/build/libdeflate/libdeflatestatic.lib" "$deps/lib/libdeflate.a"
+  cp "$deps/build/libdeflate/libdeflate.h" "$deps/include/libdeflate.h"
+  touch "$deps/.built-$deflate_stamp"
+fi
 
 # --- GoogleTest from the sources Debian ships with it
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)

@@ -4,7 +4,7 @@
 # Runs as root, or through sudo where that exists.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libxml2-dev libzip-dev zlib1g-dev nlohmann-json3-dev libcli11-dev
+packages=(cmake g++ make pkg-config libxml2-dev libzip-dev zlib1g-dev libdeflate-dev nlohmann-json3-dev libcli11-dev
           libgtest-dev python3)
 
 # One query for all of them; dpkg-query fails on names it has never heard of but still prints the rest.

@@ -386,6 +386,22 @@ std::vector<BadDeck> decks_survived() {
     design_case("layout whose bytes fail their checksum",
                 [](auto& e) { hostile::entry_named(e, "ppt/slideLayouts/slideLayout1.xml").crc ^= 0x10203040; },
                 "/ppt/slideLayouts/slideLayout1.xml");
+    // Deflated parts are inflated in one go and their damage is told on the slower way.
+    design_case("deflated layout whose bytes fail their checksum",
+                [](auto& e) {
+                    auto& layout = hostile::entry_named(e, "ppt/slideLayouts/slideLayout1.xml");
+                    layout = hostile::deflated(layout.name, layout.body);
+                    layout.crc ^= 0x10203040;
+                },
+                "/ppt/slideLayouts/slideLayout1.xml");
+    design_case("deflated layout cut short",
+                [](auto& e) {
+                    auto& layout = hostile::entry_named(e, "ppt/slideLayouts/slideLayout1.xml");
+                    const std::string body = layout.body;
+                    layout = hostile::deflated(layout.name, body);
+                    layout.body.resize(layout.body.size() / 2);
+                },
+                "/ppt/slideLayouts/slideLayout1.xml");
     design_case("theme that is not XML",
                 [](auto& e) { hostile::entry_named(e, "ppt/theme/theme1.xml") = hostile::stored("ppt/theme/theme1.xml", "<a:theme"); },
                 "/ppt/theme/theme1.xml");

@@ -96,12 +96,6 @@ std::vector<std::map<std::string, std::string>> threaded_entries(const std::stri
     return out;
 }
 
-int count_of(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
-    return n;
-}
-
 std::string threading(int parent_author, int parent_idx) {
     return "<p:extLst><p:ext uri=\"" + kThreadingExt + "\"><p15:threadingInfo timeZoneBias=\"-60\"><p15:parentCm authorId=\"" +
            std::to_string(parent_author) + "\" idx=\"" + std::to_string(parent_idx) + "\"/></p15:threadingInfo></p:ext></p:extLst>";
@@ -149,7 +143,7 @@ TEST(Comments, LegacyAuthorsAreOnePersonEachAndIndexesNeverCollide) {
 
     // One author list, related from the presentation, every person once.
     const std::string pres_rels = read_entry(out, "ppt/_rels/presentation.xml.rels");
-    EXPECT_EQ(count_of(pres_rels, "/relationships/commentAuthors\""), 1) << pres_rels;
+    EXPECT_EQ(coretest::occurrences(pres_rels, "/relationships/commentAuthors\""), 1) << pres_rels;
     std::map<std::string, std::map<std::string, std::string>> authors;  // id -> attributes
     std::set<std::string> people;
     for (const auto& person : elements(read_entry(out, "ppt/commentAuthors.xml"), "p:cmAuthor")) {
@@ -235,7 +229,7 @@ TEST(Comments, ThreadedCommentsKeepTheirAuthorsRepliesAndAnchors) {
     for (const auto& line : log.lines) EXPECT_NE(line.rfind("WARNING", 0), 0u) << line;
 
     const std::string pres_rels = read_entry(out, "ppt/_rels/presentation.xml.rels");
-    EXPECT_EQ(count_of(pres_rels, "http://schemas.microsoft.com/office/2018/10/relationships/authors\""), 1) << pres_rels;
+    EXPECT_EQ(coretest::occurrences(pres_rels, "http://schemas.microsoft.com/office/2018/10/relationships/authors\""), 1) << pres_rels;
     EXPECT_NE(read_entry(out, "[Content_Types].xml")
                   .find("<Override PartName=\"/ppt/authors.xml\" ContentType=\"application/vnd.ms-powerpoint.authors+xml\"/>"),
               std::string::npos);

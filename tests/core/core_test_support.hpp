@@ -65,6 +65,13 @@ inline testsupport::DeckSpec slides(int count) {
     return spec;
 }
 
+// How often `needle` occurs in `text`, overlaps counted.
+inline int occurrences(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+    return n;
+}
+
 // The entry of `entries` named `name`; throws when there is none.
 inline testsupport::ZipEntry& entry(std::vector<testsupport::ZipEntry>& entries, const std::string& name) {
     for (auto& e : entries)

@@ -244,6 +244,70 @@ TEST(SlideSizes, AFittedPlaceholderKeepsItsInsetsInProportion) {
     }
 }
 
+// The part a relationship of `part` (a package path, no leading '/') of the given type leads to.
+std::string related_part(const std::filesystem::path& file, const std::string& part, const std::string& type) {
+    const auto slash = part.rfind('/');
+    const std::string folder = part.substr(0, slash), rels = folder + "/_rels/" + part.substr(slash + 1) + ".rels";
+    std::string target = XmlPart(read_entry(file, rels))
+                             .value("string(//pr:Relationship[substring(@Type, string-length(@Type) - " +
+                                    std::to_string(type.size() - 1) + ")='" + type + "']/@Target)");
+    if (target.rfind('/', 0) == 0) return target.substr(1);
+    std::string base = folder;
+    while (target.rfind("../", 0) == 0) {
+        target.erase(0, 3);
+        base = base.substr(0, base.rfind('/'));
+    }
+    return base + "/" + target;
+}
+
+// The theme of the design the given slide of a merged file is shown with.
+XmlPart theme_of_slide(const std::filesystem::path& file, std::size_t slide) {
+    XmlPart presentation(transitional(read_entry(file, "ppt/presentation.xml")));
+    const std::string rid = presentation.value("string(/p:presentation/p:sldIdLst/p:sldId[" + std::to_string(slide) + "]/@r:id)");
+    const std::string target = XmlPart(read_entry(file, "ppt/_rels/presentation.xml.rels"))
+                                   .value("string(//pr:Relationship[@Id='" + rid + "']/@Target)");
+    std::string part = target.rfind('/', 0) == 0 ? target.substr(1) : "ppt/" + target;
+    for (const char* type : {"/slideLayout", "/slideMaster", "/theme"}) part = related_part(file, part, type);
+    return XmlPart(read_entry(file, part));
+}
+
+TEST(SlideSizes, AKeptDesignOfAnotherSizeHasItsThemesLinesAndShadowsInProportion) {
+    // Shapes take their outlines and shadows from the theme by reference (lnRef, effectRef): on a
+    // fitted slide that keeps its design those must shrink with it, as a width it states does.
+    TempDir dir;
+    write_deck(dir / "wide.pptx", kOldWide, false);
+    auto entries = testsupport::minimal_deck_entries({});
+    for (auto& e : entries) {
+        if (e.name != "ppt/theme/theme1.xml") continue;
+        const std::string plain = "<a:effectStyle><a:effectLst/></a:effectStyle>";
+        const auto at = e.data.find(plain);
+        ASSERT_NE(at, std::string::npos);
+        e.data.replace(at, plain.size(),
+                       "<a:effectStyle><a:effectLst><a:glow rad=\"63500\"><a:schemeClr val=\"phClr\"/></a:glow>"
+                       "<a:outerShdw blurRad=\"40000\" dist=\"23000\" dir=\"5400000\"><a:srgbClr val=\"000000\"/>"
+                       "</a:outerShdw></a:effectLst><a:sp3d><a:bevelT w=\"63500\" h=\"25400\"/></a:sp3d></a:effectStyle>");
+    }
+    testsupport::write_zip(dir / "standard.pptx", entries);
+    core::Merger merger;
+    merger.keep_source_formatting = true;
+    merger.items.push_back(core::PresentationItem(dir / "wide.pptx", 1, 0));
+    merger.items.push_back(core::PresentationItem(dir / "standard.pptx", 1, 1));
+    coretest::LogCapture log;
+    merger.merge(dir / "out.pptx");
+    expect_sound(dir / "out.pptx");
+
+    const std::string first = "//a:fmtScheme/a:effectStyleLst/a:effectStyle[1]";
+    XmlPart own_size = theme_of_slide(dir / "out.pptx", 1);
+    EXPECT_EQ(own_size.value("concat(//a:lnStyleLst/a:ln[1]/@w, ' ', //a:lnStyleLst/a:ln[3]/@w)"), "9525 38100");
+    XmlPart fitted = theme_of_slide(dir / "out.pptx", 2);  // 4:3 onto 16:9 of the same width: three quarters
+    EXPECT_EQ(fitted.value("concat(//a:lnStyleLst/a:ln[1]/@w, ' ', //a:lnStyleLst/a:ln[2]/@w, ' ', //a:lnStyleLst/a:ln[3]/@w)"),
+              "7144 19050 28575");
+    EXPECT_EQ(fitted.value("concat(" + first + "//a:glow/@rad, ' ', " + first + "//a:outerShdw/@blurRad, ' ', " + first +
+                           "//a:outerShdw/@dist, ' ', " + first + "//a:outerShdw/@dir, ' ', " + first + "//a:bevelT/@w, ' ', " +
+                           first + "//a:bevelT/@h)"),
+              "47625 30000 17250 5400000 47625 19050");
+}
+
 TEST(SlideSizes, RealDecksOfOtherSizesKeepOnTheSlideWhatWasOnTheirs) {
     const std::filesystem::path corpus = std::filesystem::path(MERGER_SOURCE_DIR) / ".." / "shared" / "corpus";
     if (!std::filesystem::exists(corpus / "poi-60810.pptx")) GTEST_SKIP() << "no shared corpus beside the project";

@@ -125,7 +125,7 @@ TEST(FittedPicture, AStretchedPictureBecomesOneTileOfTheFittedBoxCentredOnThePag
         {"a cropped picture", picture(embed, "<a:srcRect l=\"10000\"/>", stretch), four_three, wide, page, ""},
         {"a picture stretched into part of the page", picture(embed, "", "<a:stretch><a:fillRect r=\"5000\"/></a:stretch>"),
          four_three, wide, page, ""},
-        {"a tiled picture", picture(embed, "", tile("50000", "50000")), four_three, wide, page, ""},
+        {"a tiled picture on a page of its height", picture(embed, "", tile("50000", "50000")), four_three, wide, page, ""},
         {"a linked picture", picture("r:link=\"rId2\"", "", stretch), four_three, wide, page, ""},
         {"a picture of unknown size", picture(embed, "", stretch), four_three, wide, std::nullopt, ""},
         {"a plain colour", "<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>", four_three, wide, page, ""},
@@ -133,6 +133,42 @@ TEST(FittedPicture, AStretchedPictureBecomesOneTileOfTheFittedBoxCentredOnThePag
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(fitted(c.before, c.from, c.to, c.size), c.after.empty() ? c.before : c.after);
+    }
+}
+
+TEST(FittedPicture, TilesShrinkWithTheSlideAndAreLaidFromTheFittedBox) {
+    // A texture keeps the size of its tiles on the slide: the tiles of a slide drawn at three quarters
+    // are three quarters, and those laid from a page's corner or edge start from the box's instead.
+    const ooxml::SlideSize four_three{9144000, 6858000}, old_wide{9144000, 5143500}, portrait{6858000, 9144000};
+    auto tile = [](const std::string& attributes) {
+        return picture("r:embed=\"rId2\"", "", "<a:tile " + attributes + "/>");
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        ooxml::SlideSize from, to;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"from the top left corner, the box 1143000 in from the left",
+         tile("tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" flip=\"none\" algn=\"tl\""), four_three, old_wide,
+         tile("tx=\"1143000\" ty=\"0\" sx=\"75000\" sy=\"75000\" flip=\"none\" algn=\"tl\"")},
+        {"centred, offset and scaled in the source", tile("tx=\"40000\" ty=\"-20000\" sx=\"95000\" sy=\"90000\" algn=\"ctr\""),
+         four_three, old_wide, tile("tx=\"30000\" ty=\"-15000\" sx=\"71250\" sy=\"67500\" algn=\"ctr\"")},
+        {"from the bottom right corner", tile("tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" algn=\"br\""), four_three,
+         old_wide, tile("tx=\"-1143000\" ty=\"0\" sx=\"75000\" sy=\"75000\" algn=\"br\"")},
+        {"no alignment, no offset and no scale: the top left corner at 100 %", tile(""), portrait, four_three,
+         tile("tx=\"2000250\" ty=\"0\" sx=\"75000\" sy=\"75000\"")},
+        {"from the top edge of a wide box on a taller page", tile("sx=\"100000\" sy=\"100000\" algn=\"t\""), old_wide,
+         four_three, tile("sx=\"100000\" sy=\"100000\" algn=\"t\" tx=\"0\" ty=\"857250\"")},
+        {"the same aspect at another size", tile("tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" algn=\"tl\""),
+         four_three, ooxml::SlideSize{12192000, 9144000},
+         tile("tx=\"0\" ty=\"0\" sx=\"133333\" sy=\"133333\" algn=\"tl\"")},
+        {"the same size", tile("tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" algn=\"tl\""), four_three, four_three, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fitted(c.before, c.from, c.to, std::nullopt), c.after.empty() ? c.before : c.after);
     }
 }
 

@@ -108,6 +108,60 @@ TEST(Relationships, AcceptsTransitionalAndStrictTypes) {
     EXPECT_NE(rels.serialize().find("?a=1&amp;b=2"), std::string::npos);
 }
 
+// Relationships parts as writers give them are read without a tree; every other form goes to the
+// XML parser. Either way the same relationships come out, and broken parts are refused.
+TEST(Relationships, ReadAlikeWhateverTheirFormAndBrokenOnesAreRefused) {
+    const std::string root = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const std::string end = "</Relationships>";
+    const std::string one = "<Relationship Id=\"rId1\" Type=\"t1\" Target=\"a.xml\"/>";
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* read;  // "id type target [external]; ...", or nullptr when refused
+    };
+    const Case cases[] = {
+        {"declaration and CRLF, as Office writes",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + root +
+             "<Relationship Id=\"rId2\" Type=\"t2\" Target=\"b.xml\" TargetMode=\"External\"/>" + one + end,
+         "rId2 t2 b.xml external; rId1 t1 a.xml"},
+        {"single quotes, blanks around =, end tags",
+         "<?xml version='1.0' encoding='utf-8'?>\n<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships' >\n"
+         "  <Relationship Target = 'a.xml' Id='rId1'\tType='t1'></Relationship >\n</Relationships >\n",
+         "rId1 t1 a.xml"},
+        {"no relationships", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>", ""},
+        {"other attributes and modes", root + "<Relationship Extra=\"1\" Id=\"rId1\" Type=\"t1\" Target=\"a.xml\" TargetMode=\"Internal\"/>" + end,
+         "rId1 t1 a.xml"},
+        {"non-ASCII target", root + "<Relationship Id=\"rId1\" Type=\"t1\" Target=\"media/zdjęcie.png\"/>" + end,
+         "rId1 t1 media/zdjęcie.png"},
+        {"reference in a value", root + "<Relationship Id=\"rId1\" Type=\"t1\" Target=\"a&amp;b.xml\"/>" + end, "rId1 t1 a&b.xml"},
+        {"line break in a value, read as a blank", root + "<Relationship Id=\"rId1\" Type=\"t1\" Target=\"a\nb.xml\"/>" + end,
+         "rId1 t1 a b.xml"},
+        {"comment and another namespace",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\" xmlns:x=\"urn:x\"><!-- c -->" + one + end,
+         "rId1 t1 a.xml"},
+        {"declaration of another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>" + root + one + end, "rId1 t1 a.xml"},
+        {"root left open", root + one, nullptr},
+        {"attribute given twice", root + "<Relationship Id=\"rId1\" Id=\"rId2\" Type=\"t1\" Target=\"a.xml\"/>" + end, nullptr},
+        {"attributes without a blank between", root + "<Relationship Id=\"rId1\"Type=\"t1\" Target=\"a.xml\"/>" + end, nullptr},
+        {"text after the root", root + one + end + "x", nullptr},
+        {"declaration after a blank", " <?xml version=\"1.0\"?>" + root + one + end, nullptr},
+        {"one id twice", root + one + one + end, nullptr},
+        {"relationship without an id", root + "<Relationship Type=\"t1\" Target=\"a.xml\"/>" + end, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.read) {
+            EXPECT_THROW(Relationships::parse(c.xml, "test.rels"), PackageError);
+            continue;
+        }
+        std::string read;
+        const Relationships rels = Relationships::parse(c.xml, "test.rels");
+        for (const Relationship& r : rels.all())
+            read += (read.empty() ? "" : "; ") + r.id + " " + r.type + " " + r.target + (r.external ? " external" : "");
+        EXPECT_EQ(read, c.read);
+    }
+}
+
 TEST(ContentTypes, OverrideWinsOverDefaultAndLookupIgnoresCase) {
     auto ct = ContentTypes::parse(
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"

@@ -154,6 +154,12 @@ TEST(SlideFit, EveryKindOfShapeMovesWithItsTextLinesAndTables) {
              "<p:blipFill/><p:spPr><a:xfrm>" + box(400, 400, 800, 800) + "</a:xfrm></p:spPr></p:pic></mc:Fallback></mc:AlternateContent>",
          {{"string(//p14:xfrm/a:off/@y)", "857550"}, {"string(//p14:xfrm/a:ext/@cx)", "600"},
           {"string(//p:pic//a:off/@y)", "857550"}, {"string(//p:pic//a:ext/@cy)", "600"}}},
+        {"picture tiled in its box: the tiles shrink with it, laid from its corner as before", shrink,
+         "<p:pic>" + nv("Pic", 8) + "<p:blipFill><a:blip r:embed=\"rId3\"/><a:tile tx=\"100\" ty=\"-200\" sx=\"100000\" "
+             "sy=\"50000\" flip=\"none\" algn=\"tl\"/></p:blipFill><p:spPr><a:xfrm>" + box(0, 0, 800, 800) +
+             "</a:xfrm></p:spPr></p:pic>",
+         {{"concat(//a:tile/@tx, ' ', //a:tile/@ty, ' ', //a:tile/@sx, ' ', //a:tile/@sy, ' ', //a:tile/@algn)",
+           "75 -150 75000 37500 tl"}}},
         {"same height: moved only, nothing else touched", widen, shape(2, box(1000000, 2000000, 4000000, 1000000), text),
          {{"string(//a:off/@x)", "2524000"}, {"string(//a:off/@y)", "2000000"}, {"string(//a:ext/@cx)", "4000000"},
           {"string((//a:rPr)[1]/@sz)", "2400"}, {"string((//a:rPr)[2]/@sz)", "120"}, {"string(//a:ln/@w)", "12700"},

@@ -68,6 +68,10 @@ std::vector<WriteCase> write_cases() {
              for (int i = 0; i < 3000; ++i) body += "<a:t>run " + std::to_string(i) + " &amp; more</a:t>";
              return "<p:txBody>" + body + "</p:txBody>";
          }() + "</p:sld>"},
+        // One text and one attribute value longer than the writer's buffer, with escapes among them.
+        {"TextAndValueLongerThanTheWriterHolds",
+         "<a v=\"" + std::string(70000, 'v') + "&amp;" + std::string(70000, 'w') + "\">" + std::string(100000, 't') + "&lt;" +
+             std::string(100000, 'u') + "</a>"},
     };
 }
 

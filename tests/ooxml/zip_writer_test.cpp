@@ -115,6 +115,7 @@ TEST(ZipWriter, EntriesReadBackAsWritten) {
     const ZipReader::Entry& deflated = *source->find(ooxml::PartName::from_entry("ppt/slide1.xml"));
     testsupport::write_file(dir / "picture.gif", picture);
     const std::string big = noise(1024 * 1024, 11) + std::string(512 * 1024, 'a');
+    const std::string middle = noise(60 * 1024, 5);
 
     struct Case {
         const char* name;
@@ -133,6 +134,15 @@ TEST(ZipWriter, EntriesReadBackAsWritten) {
          [&](ZipWriter& z, const std::string& n) { z.add_raw(n, *source, deflated); }},
         {"a file's bytes", "ppt/media/image2.gif", picture,
          [&](ZipWriter& z, const std::string& n) { z.add_file(n, dir / "picture.gif"); }},
+        // Held in pieces and deflated at once when it ends.
+        {"entry in pieces under 128 KB", "ppt/slides/slide2.xml", xml + middle + xml,
+         [&](ZipWriter& z, const std::string& n) {
+             z.begin(n);
+             for (const std::string* piece : {&xml, &middle, &xml}) z.write(*piece);
+             z.end();
+         }},
+        // Past 128 KB at once: deflated as it comes, the header filled in after.
+        {"large entry at once", "ppt/big-at-once.bin", big, [&](ZipWriter& z, const std::string& n) { z.add(n, big); }},
         // More than is held back before the header: the header is written first and filled in after.
         {"large entry in pieces", "ppt/big.bin", big,
          [&](ZipWriter& z, const std::string& n) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/scaling.hpp"
 #include "ooxml/design/application_text_defaults.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/field_defaults.hpp"
@@ -194,6 +195,10 @@ std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, S
     // Every master gets a theme part of its own, as PowerPoint writes them: two masters that differ
     // but name equal themes still relate to two parts.
     const PartName theme = d.allocate_name("/ppt/theme/", "theme", "xml");
+    // The design's shapes and its slides' take their lines and shadows from the theme by reference:
+    // on a deck of another size those shrink or grow with the fit like everything stated.
+    if (deck.size_from)
+        if (auto fit = fit_between(*deck.size_from, deck.size_to)) fit_theme_styles(plan.theme.doc.get(), fit->factor);
     pending.push_back(carry(d, deck, pkg, plan.theme.name, theme, CT_THEME, plan.theme.doc.get(), {}));
 
     std::map<std::string, PartName> of_master{{plan.theme.name.key(), theme}};

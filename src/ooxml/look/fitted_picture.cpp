@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "ooxml/package/package.hpp"
@@ -25,17 +27,48 @@ bool whole(const xmlNode* rect) {
     return true;
 }
 
+std::int64_t tile_number(const xmlNode* n, const char* name, std::int64_t fallback) {
+    if (!xml::has_attr(n, name)) return fallback;
+    const std::string text = xml::attr(n, name);
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && end && *end == '\0' ? v : fallback;
+}
+
+// Tiles of the picture's own size times their scale, laid from the point of the page their alignment
+// names: on the fitted page they shrink or grow with the slide, and that point moves by the margin
+// beside the box, so that the box shows the tiles where its own page showed them.
+void fit_tiles(xmlNode* tile, double w0, double h0, double page_w, double page_h) {
+    const double factor = std::min(page_w / w0, page_h / h0);
+    const double dx = (page_w - w0 * factor) / 2.0, dy = (page_h - h0 * factor) / 2.0;
+    const std::string align = xml::has_attr(tile, "algn") ? xml::attr(tile, "algn") : std::string("tl");
+    const bool left = align == "tl" || align == "l" || align == "bl", right = align == "tr" || align == "r" || align == "br";
+    const bool top = align == "tl" || align == "t" || align == "tr", bottom = align == "bl" || align == "b" || align == "br";
+    const double shift_x = left ? dx : right ? -dx : 0.0, shift_y = top ? dy : bottom ? -dy : 0.0;
+    auto write = [&](const char* name, double v) {
+        xmlSetProp(tile, xml::bad_cast(name), xml::bad_cast(std::to_string(std::llround(v)).c_str()));
+    };
+    write("tx", static_cast<double>(tile_number(tile, "tx", 0)) * factor + shift_x);
+    write("ty", static_cast<double>(tile_number(tile, "ty", 0)) * factor + shift_y);
+    write("sx", static_cast<double>(tile_number(tile, "sx", 100000)) * factor);
+    write("sy", static_cast<double>(tile_number(tile, "sy", 100000)) * factor);
+}
+
 }  // namespace
 
 void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const PictureSizeOf& size_of) {
     if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
     xmlNode* fill = xml::first_a(xml::first_p(bg, "bgPr"), "blipFill");
     xmlNode* blip = xml::first_a(fill, "blip");
+    const double w0 = static_cast<double>(from.width), h0 = static_cast<double>(from.height);
+    const double page_w = static_cast<double>(to.width), page_h = static_cast<double>(to.height);
+    if (xmlNode* tile = xml::first_a(fill, "tile")) {
+        if (from != to) fit_tiles(tile, w0, h0, page_w, page_h);
+        return;
+    }
     xmlNode* stretch = xml::first_a(fill, "stretch");
     if (!blip || !stretch || !whole(xml::first_a(fill, "srcRect")) || !whole(xml::first_a(stretch, "fillRect"))) return;
 
-    const double w0 = static_cast<double>(from.width), h0 = static_cast<double>(from.height);
-    const double page_w = static_cast<double>(to.width), page_h = static_cast<double>(to.height);
     if (std::abs(w0 / h0 - page_w / page_h) < 1e-6) return;  // stretched alike in both directions
     const std::string id = xml::r_attr(blip, "embed");
     if (id.empty()) return;

@@ -23,6 +23,8 @@ using PictureSizeOf = std::function<std::optional<PictureSize>(const std::string
 // area) drawn for a slide of size `from`, shown fitted on a page of size `to`. Left as it is for
 // other fills, equal aspects, a picture linked rather than embedded, and a picture whose size
 // `size_of` cannot tell (a tile is drawn at that size, so a guess would show it at another).
+// A tiled picture (a:tile) keeps its tiles: they are scaled with the slide and laid from the point
+// of the fitted box that their alignment names (tx, ty, sx, sy written out), at any two sizes.
 void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const PictureSizeOf& size_of);
 
 // The sizes of the pictures part `owner` of `package` names by its relationships (nothing for a

@@ -227,6 +227,9 @@ constexpr Measure kShadow[] = {{"blurRad", 0, kCoordinate}, {"dist", 0, kCoordin
 constexpr Measure kRadius[] = {{"rad", 0, kCoordinate}};
 constexpr Measure kBevel[] = {{"w", 0, kCoordinate}, {"h", 0, kCoordinate}};
 constexpr Measure kDepth[] = {{"extrusionH", 0, kCoordinate}, {"contourW", 0, kCoordinate}};
+// A tiled picture: its offset, and its scale of the picture's own size (thousandths of a percent).
+constexpr Measure kTile[] = {{"tx", -kCoordinate, kCoordinate}, {"ty", -kCoordinate, kCoordinate},
+                             {"sx", -kCoordinate32, kCoordinate32}, {"sy", -kCoordinate32, kCoordinate32}};
 
 std::span<const Measure> measures_of(std::string_view element) {
     if (element == "rPr" || element == "defRPr" || element == "endParaRPr") return kRun;
@@ -246,6 +249,7 @@ std::span<const Measure> measures_of(std::string_view element) {
     if (element == "glow" || element == "softEdge") return kRadius;
     if (element == "bevelT" || element == "bevelB") return kBevel;
     if (element == "sp3d") return kDepth;
+    if (element == "tile") return kTile;
     return {};
 }
 
@@ -303,6 +307,14 @@ void fit_design_part(xmlDoc* layout_or_master, const Fit& fit) {
         for (xmlNode* list = tx->children; list; list = list->next)
             if (xml::is_element(list) && xml::in_p(list) && xml::local_name(list) != "extLst") styles(list);
     styles(xml::first_p(root, "notesStyle"));
+}
+
+void fit_theme_styles(xmlDoc* theme, double factor) {
+    xmlNode* root = theme ? xmlDocGetRootElement(theme) : nullptr;
+    if (!root || factor == 1.0) return;
+    xmlNode* scheme = xml::first_a(xml::first_a(root, "themeElements"), "fmtScheme");
+    for (const char* list : {"fillStyleLst", "lnStyleLst", "effectStyleLst", "bgFillStyleLst"})
+        if (xmlNode* styles = xml::first_a(scheme, list)) scale_text_and_lines(styles, factor);
 }
 
 void fit_motion_paths(xmlNode* timing, SlideSize from, SlideSize to) {

@@ -34,7 +34,8 @@ void fit_shape(xmlNode* shape, const Fit& fit, bool placeholders_inherit = true)
 
 // Every absolute size inside `node` other than shape boxes: font sizes, kerning and character
 // spacing, indents and tab stops, spacing and bullet sizes in points, line widths, shadow and glow
-// distances, text insets, cell margins, table column widths and row heights. Each stays within
+// distances, text insets, cell margins, table column widths and row heights, and the offset and
+// scale of a tiled picture fill (its tiles are drawn at the picture's own size times the scale). Each stays within
 // what the format allows (a font from 1 to 4000 points, ...).
 void scale_text_and_lines(xmlNode* node, double factor);
 
@@ -44,6 +45,13 @@ void scale_text_and_lines(xmlNode* node, double factor);
 // Backgrounds stretch over whatever size the slide has; a linear gradient among them is fitted by
 // fit_background_gradient (fitted_gradient.hpp).
 void fit_design_part(xmlDoc* layout_or_master, const Fit& fit);
+
+// The theme of a design fitted into another size: its line styles' widths, its effect styles'
+// distances (shadows, reflections, glows, soft edges, bevels, depth) and the tiles of its picture
+// fills scale by `factor` like a shape's own, since the shapes of the design and its slides take
+// them by reference (fillRef, lnRef, effectRef, bgRef) rather than stating them. The theme's object
+// defaults, for shapes drawn later, are left as they are.
+void fit_theme_styles(xmlDoc* theme, double factor);
 
 // The motion paths of a slide's animations (p:animMotion in p:timing) are drawn in fractions of the
 // slide's width and height; on a slide of size `to` showing the old one fitted they keep their

@@ -1,6 +1,9 @@
 #include "ooxml/package/relationships.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <vector>
 
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
@@ -10,6 +13,139 @@ namespace ooxml {
 namespace {
 
 constexpr std::string_view kStrictBase = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+
+// The form writers give a relationships part, read without building a tree: an optional XML
+// declaration (version 1.0, UTF-8), the root in the relationships namespace declared as the
+// default, and Relationship elements whose attribute values are plain ASCII (no references, no
+// characters a parser would normalise). read() returns false for anything else (comments,
+// entities, another encoding, non-ASCII values, broken markup), which the XML parser then reads
+// and judges as before; a part that passes here gives what the parser would have given.
+class PlainRelationships {
+public:
+    explicit PlainRelationships(std::string_view bytes) : s_(bytes) {}
+
+    bool read(std::vector<Relationship>& out) {
+        if (literal("<?xml") && !declaration()) return false;
+        blanks();
+        if (!literal("<Relationships")) return false;
+        bool declared = false;
+        for (;;) {
+            const bool spaced = blanks();
+            if (peek() == '/' || peek() == '>') break;
+            std::string_view name, value;
+            if (!spaced || !attribute(name, value) || name != "xmlns" || value != xml::NS_PKG_RELS || declared) return false;
+            declared = true;
+        }
+        if (!declared) return false;
+        if (!literal("/>")) {
+            if (!literal(">")) return false;
+            while (!closing("</Relationships"))
+                if (!relationship(out)) return false;
+        }
+        blanks();
+        return at_ == s_.size();
+    }
+
+private:
+    char peek() const { return at_ < s_.size() ? s_[at_] : '\0'; }
+    bool literal(std::string_view text) {
+        if (s_.substr(at_, text.size()) != text) return false;
+        at_ += text.size();
+        return true;
+    }
+    bool blanks() {
+        const std::size_t from = at_;
+        while (peek() == ' ' || peek() == '\t' || peek() == '\r' || peek() == '\n') ++at_;
+        return at_ != from;
+    }
+    // `tag` (with blanks) and '>', after blanks.
+    bool closing(std::string_view tag) {
+        blanks();
+        const std::size_t from = at_;
+        if (literal(tag)) {
+            blanks();
+            if (literal(">")) return true;
+        }
+        at_ = from;
+        return false;
+    }
+    static bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static bool name_char(char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+    // name = "value" or 'value', with a name of no prefix and a plain value.
+    bool attribute(std::string_view& name, std::string_view& value) {
+        const std::size_t from = at_;
+        if (!letter(peek())) return false;
+        while (name_char(peek())) ++at_;
+        name = s_.substr(from, at_ - from);
+        blanks();
+        if (!literal("=")) return false;
+        blanks();
+        const char quote = peek();
+        if (quote != '"' && quote != '\'') return false;
+        const std::size_t start = ++at_;
+        for (;; ++at_) {
+            const auto c = static_cast<unsigned char>(peek());
+            if (c == static_cast<unsigned char>(quote)) break;
+            if (c < 0x20 || c >= 0x80 || c == '<' || c == '&') return false;
+        }
+        value = s_.substr(start, at_ - start);
+        ++at_;
+        return true;
+    }
+
+    // version="1.0", then encoding UTF-8 and standalone yes or no when given, then "?>".
+    bool declaration() {
+        std::string_view name, value;
+        if (!blanks() || !attribute(name, value) || name != "version" || value != "1.0") return false;
+        bool spaced = blanks();
+        if (spaced && peek() == 'e') {
+            if (!attribute(name, value) || name != "encoding" || value.size() != 5) return false;
+            for (std::size_t i = 0; i < 5; ++i)
+                if (std::tolower(static_cast<unsigned char>(value[i])) != "utf-8"[i]) return false;
+            spaced = blanks();
+        }
+        if (spaced && peek() == 's') {
+            if (!attribute(name, value) || name != "standalone" || (value != "yes" && value != "no")) return false;
+            blanks();
+        }
+        return literal("?>");
+    }
+
+    // <Relationship .../> or <Relationship ...></Relationship>, after blanks.
+    bool relationship(std::vector<Relationship>& out) {
+        blanks();
+        if (!literal("<Relationship") || (peek() != ' ' && peek() != '\t' && peek() != '\r' && peek() != '\n' &&
+                                          peek() != '/' && peek() != '>'))
+            return false;
+        Relationship rel;
+        std::string_view seen[8];
+        std::size_t count = 0;
+        for (;;) {
+            const bool spaced = blanks();
+            if (peek() == '/' || peek() == '>') break;
+            std::string_view name, value;
+            if (!spaced || !attribute(name, value) || name == "xmlns" || count == std::size(seen)) return false;
+            for (std::size_t i = 0; i < count; ++i)
+                if (seen[i] == name) return false;
+            seen[count++] = name;
+            if (name == "Id") rel.id = value;
+            else if (name == "Type") rel.type = value;
+            else if (name == "Target") rel.target = value;
+            else if (name == "TargetMode") rel.external = value == "External";
+        }
+        if (!literal("/>") && !(literal(">") && closing("</Relationship"))) return false;
+        // As many nodes as the parser would count, within its cap.
+        nodes_ += 1 + count;
+        if (nodes_ > xml::kMaxNodes) return false;
+        out.push_back(std::move(rel));
+        return true;
+    }
+
+    std::string_view s_;
+    std::size_t at_ = 0;
+    std::size_t nodes_ = 2;  // the root and its namespace
+};
 
 }  // namespace
 
@@ -29,15 +165,22 @@ std::string transitional_type(std::string_view type) {
 }
 
 Relationships Relationships::parse(std::string_view bytes, const std::string& what) {
-    auto doc = xml::parse(bytes, what);
+    std::vector<Relationship> read;
+    if (!PlainRelationships(bytes).read(read)) {
+        read.clear();
+        auto doc = xml::parse(bytes, what);
+        for (xmlNode* n = xmlDocGetRootElement(doc.get())->children; n; n = n->next) {
+            if (!xml::is_element(n) || xml::local_name(n) != "Relationship") continue;
+            Relationship rel;
+            rel.id = xml::attr(n, "Id");
+            rel.type = xml::attr(n, "Type");
+            rel.target = xml::attr(n, "Target");
+            rel.external = xml::attr(n, "TargetMode") == "External";
+            read.push_back(std::move(rel));
+        }
+    }
     Relationships out;
-    for (xmlNode* n = xmlDocGetRootElement(doc.get())->children; n; n = n->next) {
-        if (!xml::is_element(n) || xml::local_name(n) != "Relationship") continue;
-        Relationship rel;
-        rel.id = xml::attr(n, "Id");
-        rel.type = xml::attr(n, "Type");
-        rel.target = xml::attr(n, "Target");
-        rel.external = xml::attr(n, "TargetMode") == "External";
+    for (Relationship& rel : read) {
         if (rel.id.empty()) throw PackageError("Relacja bez identyfikatora w " + what);
         if (out.find(rel.id)) throw PackageError("Powtórzony identyfikator relacji " + rel.id + " w " + what);
         out.add(std::move(rel));

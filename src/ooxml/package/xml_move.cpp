@@ -69,11 +69,20 @@ bool detach_for(xmlNode* node, xmlNode* parent) {
     });
     if (!movable) return false;
     xmlUnlinkNode(node);
+    // The nodes are given the new document here, with their namespaces: adding the subtree then
+    // finds it in its document already. libxml2 would otherwise walk it again, looking every name up
+    // in the dictionary both trees share and asking of every attribute whether it is an ID (the
+    // trees are parsed without IDs), which took longer than the move itself.
+    xmlDoc* doc = parent->doc;
     every_node_within(node, [&](xmlNode* n) {
+        n->doc = doc;
         if (n->type != XML_ELEMENT_NODE) return true;
         if (n->ns) n->ns = map.target_of(n->ns);
-        for (xmlAttr* a = n->properties; a; a = a->next)
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            a->doc = doc;
             if (a->ns) a->ns = map.target_of(a->ns);
+            for (xmlNode* c = a->children; c; c = c->next) c->doc = doc;
+        }
         return true;
     });
     return true;

@@ -11,58 +11,97 @@
 #include <libxml/parserInternals.h>
 
 #include <cstring>
+#include <memory>
 
 namespace ooxml::xml {
 
 namespace {
 
 constexpr std::size_t kFlushAt = 32 * 1024;
+constexpr std::size_t kCapacity = 64 * 1024;
 
+// What escaping does to a byte: nothing, the end of the text, or an entity in character data
+// and attribute values alike (kText) or in attribute values only (kAttribute).
+constexpr unsigned char kEnd = 1, kText = 2, kAttribute = 4;
+struct EscapeTable {
+    unsigned char of[256] = {};
+    constexpr EscapeTable() {
+        of[0] = kEnd;
+        of[static_cast<unsigned char>('<')] = of[static_cast<unsigned char>('>')] = of[static_cast<unsigned char>('&')] =
+            of[static_cast<unsigned char>('\r')] = kText | kAttribute;
+        of[static_cast<unsigned char>('"')] = of[static_cast<unsigned char>('\n')] = of[static_cast<unsigned char>('\t')] =
+            kAttribute;
+    }
+};
+constexpr EscapeTable kEscapes;
+
+std::string_view entity_of(char c) {
+    switch (c) {
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '&': return "&amp;";
+        case '\r': return "&#13;";
+        case '"': return "&quot;";
+        case '\n': return "&#10;";
+        default: return "&#9;";
+    }
+}
+
+// The bytes are gathered in a buffer of its own, written without a check of room for each piece,
+// and handed on when past kFlushAt.
 class Writer {
 public:
-    explicit Writer(const TextSink& sink) : sink_(sink) { out_.reserve(kFlushAt + 4096); }
+    explicit Writer(const TextSink& sink) : sink_(sink), start_(new char[kCapacity]), at_(start_.get()) {}
 
-    void put(std::string_view text) { out_.append(text); }
-    void put(const xmlChar* text) { out_.append(reinterpret_cast<const char*>(text)); }
-    void put(char c) { out_.push_back(c); }
+    void put(std::string_view text) {
+        if (text.size() > room()) return spill(text);
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void put(const xmlChar* text) { put(std::string_view(reinterpret_cast<const char*>(text))); }
+    void put(char c) {
+        if (room() == 0) flush();
+        *at_++ = c;
+    }
 
-    // Character data as xmlEscapeContent writes it (kAttribute false), or an attribute value as
+    // Character data as xmlEscapeContent writes it (kInAttribute false), or an attribute value as
     // xmlBufAttrSerializeTxtContent writes it in a document declared UTF-8, which also escapes
     // quotes, line feeds and tabs.
-    template <bool kAttribute>
+    template <bool kInAttribute>
     void escaped(const xmlChar* text) {
+        constexpr unsigned char kStop = kEnd | (kInAttribute ? kAttribute : kText);
         const char* s = reinterpret_cast<const char*>(text);
-        const char* run = s;
-        for (; *s; ++s) {
-            const char* entity;
-            switch (*s) {
-                case '<': entity = "&lt;"; break;
-                case '>': entity = "&gt;"; break;
-                case '&': entity = "&amp;"; break;
-                case '\r': entity = "&#13;"; break;
-                case '"': if (!kAttribute) continue; entity = "&quot;"; break;
-                case '\n': if (!kAttribute) continue; entity = "&#10;"; break;
-                case '\t': if (!kAttribute) continue; entity = "&#9;"; break;
-                default: continue;
-            }
-            out_.append(run, static_cast<std::size_t>(s - run));
-            out_.append(entity);
-            run = s + 1;
+        for (;;) {
+            const char* run = s;
+            while (!(kEscapes.of[static_cast<unsigned char>(*s)] & kStop)) ++s;
+            put(std::string_view(run, static_cast<std::size_t>(s - run)));
+            if (!*s) return;
+            put(entity_of(*s));
+            ++s;
         }
-        out_.append(run, static_cast<std::size_t>(s - run));
     }
 
     void maybe_flush() {
-        if (out_.size() >= kFlushAt) flush();
+        if (used() >= kFlushAt) flush();
     }
     void flush() {
-        if (!out_.empty()) sink_(out_);
-        out_.clear();
+        if (used() != 0) sink_(std::string_view(start_.get(), used()));
+        at_ = start_.get();
     }
 
 private:
+    std::size_t used() const { return static_cast<std::size_t>(at_ - start_.get()); }
+    std::size_t room() const { return kCapacity - used(); }
+    void spill(std::string_view text) {
+        flush();
+        if (text.size() > kCapacity) return sink_(text);
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+
     const TextSink& sink_;
-    std::string out_;
+    std::unique_ptr<char[]> start_;
+    char* at_;
 };
 
 bool has_prefix(const xmlNs* ns) { return ns && ns->prefix; }

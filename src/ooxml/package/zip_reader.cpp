@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <libdeflate.h>
+
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/platform/platform.hpp"
 
@@ -15,6 +17,13 @@ struct FileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 using ZipFilePtr = std::unique_ptr<zip_file_t, FileCloser>;
+
+// A deflated entry is inflated at once by libdeflate (in two thirds of zlib's time, and without
+// libzip's layers between) when its compressed bytes are no more than this much beyond its size:
+// deflate never grows data by more than a few bytes per block, so an entry declaring more is damaged
+// and left to libzip, which says what is wrong.
+constexpr std::uint64_t kSlack = 1024;
+constexpr std::size_t kKeptBuffer = 256 * 1024;
 
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
 
@@ -123,6 +132,32 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path) {
 
 ZipReader::~ZipReader() {
     if (zip_) zip_discard(zip_);
+    libdeflate_free_decompressor(inflater_);
+}
+
+bool ZipReader::inflate_at_once(const Entry& entry, std::string& out) const {
+    if (entry.method != ZIP_CM_DEFLATE || entry.size == 0 || entry.compressed_size > entry.size + entry.size / 64 + kSlack)
+        return false;
+    if (!inflater_ && !(inflater_ = libdeflate_alloc_decompressor())) return false;
+    ZipFilePtr f(zip_fopen_index(zip_, entry.index, ZIP_FL_COMPRESSED));
+    if (!f) return false;
+    packed_.resize(static_cast<std::size_t>(entry.compressed_size));
+    std::size_t got = 0;
+    while (got < packed_.size()) {
+        const zip_int64_t n = zip_fread(f.get(), packed_.data() + got, packed_.size() - got);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(static_cast<std::size_t>(entry.size));
+    // Exactly the declared size or nothing; then the CRC of what came out.
+    const bool sound =
+        libdeflate_deflate_decompress(inflater_, packed_.data(), packed_.size(), out.data(), out.size(), nullptr) ==
+            LIBDEFLATE_SUCCESS &&
+        libdeflate_crc32(0, out.data(), out.size()) == entry.crc;
+    // The buffer is kept for the next part, unless a large one made it large.
+    if (packed_.size() > kKeptBuffer) std::string().swap(packed_);
+    if (!sound) out.clear();
+    return sound;
 }
 
 const ZipReader::Entry* ZipReader::find(const PartName& part) const {
@@ -135,9 +170,11 @@ std::string ZipReader::read(const Entry& entry, std::uint64_t cap) const {
     if (entry.encrypted) throw PackageError("Część " + what + " jest zaszyfrowana");
     if (entry.size > cap)
         throw PackageError("Część " + what + " jest zbyt duża (ponad " + mib(cap) + " MB po rozpakowaniu)");
+    std::string out;
+    // A damaged entry (wrong size or CRC, broken data) goes on to libzip, to be told apart.
+    if (inflate_at_once(entry, out)) return out;
     ZipFilePtr f(zip_fopen_index(zip_, entry.index, 0));
     if (!f) throw PackageError("Nie można odczytać części " + what + ": " + zip_strerror(zip_));
-    std::string out;
     out.reserve(static_cast<size_t>(entry.size));
     char buf[65536];
     for (;;) {

@@ -11,6 +11,8 @@
 
 #include "ooxml/package/part_name.hpp"
 
+struct libdeflate_decompressor;
+
 namespace ooxml {
 
 class ZipReader {
@@ -52,11 +54,15 @@ public:
 private:
     static constexpr std::size_t kStreamBuffer = 64 * 1024;
     ZipReader() = default;
+    // A sound deflated entry inflated in one call; false (and `out` empty) for anything else.
+    bool inflate_at_once(const Entry& entry, std::string& out) const;
     std::filesystem::path path_;
     std::unique_ptr<char[]> stream_buffer_;  // the archive stream's buffer; outlives zip_ (closed in ~ZipReader)
     zip_t* zip_ = nullptr;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> by_key_;
+    mutable libdeflate_decompressor* inflater_ = nullptr;
+    mutable std::string packed_;  // the compressed bytes of the entry being inflated at once
 };
 
 }  // namespace ooxml

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <libdeflate.h>
+
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
 #include "ooxml/platform/platform.hpp"
@@ -15,6 +17,13 @@ namespace {
 
 // zlib's default level: on slide XML level 9 buys well under 1% of size for much more time.
 constexpr int kDeflateLevel = 6;
+// libdeflate's level for entries deflated at once: zlib's default, as before. On slide XML it takes
+// 55-60% of zlib's time for output 1-2% larger (its 7: as small as zlib's, in two thirds of the time).
+constexpr int kWholeLevel = 6;
+// Entries up to this size are held and deflated at once; a larger one (or one announced larger) is
+// deflated as it comes, so memory follows neither the size of media nor the slide count (the
+// presentation's relationships and content types of 5,000 slides are 700 KB each).
+constexpr std::size_t kWhole = 128 * 1024;
 constexpr std::size_t kBuffer = 64 * 1024;
 // An entry's compressed bytes are held up to this much, so that its local header goes out with the
 // real CRC and sizes; a larger entry gets its header first and has them filled in afterwards.
@@ -47,14 +56,7 @@ std::uint16_t name_flags(std::string_view name) {
 }
 
 std::uint32_t crc_of(std::uint32_t crc, const void* data, std::size_t length) {
-    const auto* p = static_cast<const Bytef*>(data);
-    while (length > 0) {
-        const uInt step = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
-        crc = static_cast<std::uint32_t>(crc32(crc, p, step));
-        p += step;
-        length -= step;
-    }
-    return crc;
+    return static_cast<std::uint32_t>(libdeflate_crc32(crc, data, length));
 }
 
 struct ZipFileCloser {
@@ -72,6 +74,7 @@ struct ZipWriter::Open {
     bool header_written = false;
     std::uint64_t header_offset = 0;
     bool zip64 = false;             // the local header has ZIP64 sizes
+    bool streaming = false;         // deflated by zlib as it comes, not held in whole_
 };
 
 ZipWriter::ZipWriter(std::FILE* stream, std::filesystem::path file, std::string label)
@@ -87,10 +90,13 @@ ZipWriter::ZipWriter(std::FILE* stream, std::filesystem::path file, std::string 
         deflater_ready_ = true;
     else
         fail("zlib nie działa");
+    compressor_ = libdeflate_alloc_compressor(kWholeLevel);
+    if (!compressor_) fail("libdeflate nie działa");
 }
 
 ZipWriter::~ZipWriter() {
     if (deflater_ready_) deflateEnd(&deflater_);
+    libdeflate_free_compressor(compressor_);
 }
 
 void ZipWriter::fail(const std::string& text) {
@@ -176,9 +182,30 @@ void ZipWriter::central_record(std::string& c, std::string_view name, std::uint1
 }
 
 void ZipWriter::add(std::string_view name, std::string_view data) {
-    begin(name);
-    write(data);
-    end();
+    begin(name, data.size());
+    if (open_->streaming) {
+        write(data);
+        end();
+        return;
+    }
+    // Deflated from where it lies, not held first.
+    if (!failed() && !data.empty()) deflate_whole(*open_, data);
+    else if (!failed()) finish_entry(*open_);
+    open_.reset();
+}
+
+void ZipWriter::deflate_whole(Open& e, std::string_view data) {
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, data.size());
+    if (packed_size_ < bound) {
+        packed_ = std::make_unique<unsigned char[]>(bound);
+        packed_size_ = bound;
+    }
+    const std::size_t compressed =
+        libdeflate_deflate_compress(compressor_, data.data(), data.size(), packed_.get(), packed_size_);
+    if (compressed == 0) return fail("błąd kompresji");
+    local_header(e.name, kDeflated, crc_of(0, data.data(), data.size()), compressed, data.size(), false);
+    put(packed_.get(), compressed);
+    ++entries_;
 }
 
 void ZipWriter::add(std::string_view name, xmlDoc* doc) {
@@ -197,7 +224,9 @@ void ZipWriter::begin(std::string_view name, std::uint64_t size_hint) {
     open_ = std::make_unique<Open>();
     open_->name = name;
     open_->zip64 = size_hint >= kZip64Hint;
-    if (deflater_ready_) deflateReset(&deflater_);
+    open_->streaming = size_hint > kWhole;
+    whole_.clear();
+    if (open_->streaming && deflater_ready_) deflateReset(&deflater_);
 }
 
 void ZipWriter::emit(const unsigned char* data, std::size_t length) {
@@ -234,6 +263,23 @@ void ZipWriter::deflate_some(int flush) {
 void ZipWriter::write(std::string_view piece) {
     if (!open_ || failed() || piece.empty()) return;
     Open& e = *open_;
+    if (!e.streaming) {
+        if (whole_.size() + piece.size() <= kWhole) {
+            whole_.append(piece);
+            return;
+        }
+        // Too large to hold: what was held goes to zlib first.
+        e.streaming = true;
+        if (deflater_ready_) deflateReset(&deflater_);
+        stream(whole_);
+        std::string().swap(whole_);
+    }
+    stream(piece);
+}
+
+void ZipWriter::stream(std::string_view piece) {
+    if (piece.empty() || failed()) return;
+    Open& e = *open_;
     e.crc = crc_of(e.crc, piece.data(), piece.size());
     e.size += piece.size();
     const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
@@ -255,6 +301,8 @@ void ZipWriter::end() {
 }
 
 void ZipWriter::finish_entry(Open& e) {
+    // Deflated at once: the header goes out with the real CRC and sizes.
+    if (!e.streaming && !whole_.empty()) return deflate_whole(e, whole_);
     // An empty entry is stored: nothing to deflate.
     if (e.size == 0 && !e.header_written) {
         local_header(e.name, kStored, 0, 0, 0, false);

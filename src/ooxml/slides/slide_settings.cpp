@@ -269,11 +269,14 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
                 if (!fill) throw PackageError("motyw nie ma stylu tła " + xml::attr(bg_ref, "idx"));
                 xmlNsPtr p_ns = xmlSearchNsByHref(doc, root, xml::bad_cast(xml::NS_P));
                 xmlNsPtr a_ns = xmlSearchNsByHref(doc, root, xml::bad_cast(xml::NS_A));
-                bg = xmlNewNode(p_ns, xml::bad_cast("bg"));
+                bg = xmlNewDocNode(doc, p_ns, xml::bad_cast("bg"), nullptr);  // of the slide, like the fill put in it
                 xmlNode* pr = xmlNewChild(bg, p_ns, xml::bad_cast("bgPr"), nullptr);
                 xmlAddChild(pr, fill);
                 if (!fill->ns) xmlSetNs(fill, a_ns);
                 xmlNewChild(pr, a_ns, xml::bad_cast("effectLst"), nullptr);
+                if (t.fit)
+                    fit_background_picture(bg, s.presentation->slide_size(), d.slide_size(),
+                                           pictures_of(*pres.package, design.theme));
                 // Pictures of the style are the theme's relationships, carried here at once.
                 carry_references_now(d, src, design.theme, t, fill);
             }
