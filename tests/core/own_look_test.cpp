@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "core/merger_core.hpp"
 #include "core_test_support.hpp"
@@ -54,6 +55,14 @@ std::string placeholder(const std::string& ph, const std::string& sp_pr, const s
                         const std::string& paragraphs) {
     return "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Body\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr>" + sp_pr +
            "<p:txBody>" + body_pr + "<a:lstStyle/>" + paragraphs + "</p:txBody></p:sp>";
+}
+
+// The value of attribute `name` in the element text `element`, empty when it has none.
+std::string attribute_in(const std::string& element, const std::string& name) {
+    const auto at = element.find(" " + name + "=\"");
+    if (at == std::string::npos) return {};
+    const auto from = at + name.size() + 3;
+    return element.substr(from, element.find('"', from) - from);
 }
 
 std::string text_box() {
@@ -362,5 +371,113 @@ TEST(OwnLook, TextBoxesStateOnlyTheTextDefaultsThatShowOtherwiseThanTheMergedOne
         }
         EXPECT_EQ(slide.value("string(" + list + "/a:lvl1pPr/a:defRPr/a:solidFill/a:srgbClr/@val)"), c.expected);
         EXPECT_EQ(slide.value("string(" + list + "/a:lvl1pPr/a:defRPr/a:latin/@typeface)"), c.minor);
+    }
+}
+
+// LibreOffice formats a slide's placeholder that its layout lacks like the master's placeholder of the
+// same index, whatever its kind: a second content placeholder (index 2) would take the merged master's
+// date style. A copy at an index the merged master gives another kind is moved to one nothing uses;
+// one of the kind the master has there, or at an index the master lacks, keeps its own.
+TEST(OwnLook, PlaceholdersLeaveIndicesTheMergedMasterGivesAnotherKind) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> placeholders;  // p:ph elements, one shape each
+        std::vector<bool> moved;
+    } cases[] = {
+        {"second and third content of a comparison", {"<p:ph idx=\"1\"/>", "<p:ph sz=\"half\" idx=\"2\"/>",
+                                                      "<p:ph type=\"body\" idx=\"3\"/>", "<p:ph type=\"pic\" idx=\"4\"/>"},
+         {false, true, true, true}},
+        {"footers where the master has them", {"<p:ph type=\"dt\" sz=\"half\" idx=\"2\"/>", "<p:ph type=\"sldNum\" idx=\"4\"/>"},
+         {false, false}},
+        {"indices the master lacks", {"<p:ph idx=\"12\"/>", "<p:ph type=\"body\" idx=\"4294967295\"/>"}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string shapes;
+        for (std::size_t i = 0; i < c.placeholders.size(); ++i)
+            shapes += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(i + 2) + "\" name=\"P" + std::to_string(i) +
+                      "\"/><p:cNvSpPr/><p:nvPr>" + c.placeholders[i] + "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/>"
+                      "<a:lstStyle/><a:p><a:r><a:t>x</a:t></a:r></a:p></p:txBody></p:sp>";
+        testsupport::DeckSpec spec = coretest::slides(1);
+        spec.shapes = {shapes};
+        const auto out = merge_alone(dir, testsupport::minimal_deck_entries(spec));
+        expect_sound(out);
+        XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+        XmlPart master(read_entry(out, "ppt/slideMasters/slideMaster1.xml"));
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < c.placeholders.size(); ++i) {
+            const std::string shape = "//p:sp[p:nvSpPr/p:cNvPr/@name='P" + std::to_string(i) + "']/p:nvSpPr/p:nvPr/p:ph";
+            const std::string idx = slide.value("string(" + shape + "/@idx)");
+            const std::string before = attribute_in(c.placeholders[i], "idx");
+            SCOPED_TRACE(c.placeholders[i] + " -> " + idx);
+            EXPECT_TRUE(seen.insert(idx).second);
+            EXPECT_EQ(slide.value("string(" + shape + "/@type)"), attribute_in(c.placeholders[i], "type"));
+            if (!c.moved[i]) {
+                EXPECT_EQ(idx, before);
+                continue;
+            }
+            EXPECT_NE(idx, before);
+            EXPECT_EQ(master.value("count(//p:ph[@idx='" + idx + "'])"), "0");
+        }
+        // The merged master, like PowerPoint's default one, has its date at index 2.
+        if (c.moved[1]) {
+            EXPECT_EQ(master.value("string(//p:ph[@idx='2']/@type)"), "dt");
+        }
+    }
+}
+
+// A picture bullet of the master's text styles, or a picture fill of the layout's placeholder, names a
+// picture among the master's or layout's relationships: the copy brings that picture, even where the
+// slide has a relationship of its own under the same id.
+TEST(OwnLook, PicturesThatPlaceholdersInheritComeWithTheSlide) {
+    struct Case {
+        const char* what;
+        std::string part;     // the design part that names the picture
+        std::string query;    // the pinned reference in the copy
+    } cases[] = {
+        {"picture bullet of the master's body style", kMaster,
+         "string(//p:sp[.//p:ph]/p:txBody/a:lstStyle/a:lvl1pPr/a:buBlip/a:blip/@r:embed)"},
+        {"picture fill of the layout's placeholder", kLayout, "string(//p:sp[.//p:ph]/p:spPr/a:blipFill/a:blip/@r:embed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        testsupport::DeckSpec spec = coretest::slides(1);
+        // The slide's own picture, under the id the design part uses for its own.
+        spec.shapes = {placeholder("<p:ph idx=\"1\"/>", "<p:spPr/>", "<a:bodyPr/>", "<a:p><a:r><a:t>One</a:t></a:r></a:p>") +
+                       "<p:pic><p:nvPicPr><p:cNvPr id=\"5\" name=\"Own\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill><a:blip "
+                       "r:embed=\"rId9\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+                       "<a:ext cx=\"9525\" cy=\"9525\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>"};
+        spec.slide1_extra_rels = testsupport::relationship("rId9", kRelImage, "../media/own.png");
+        spec.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+        auto entries = testsupport::minimal_deck_entries(spec);
+        entries.push_back({"ppt/media/own.png", png_bytes('o'), true});
+        entries.push_back({"ppt/media/design.png", png_bytes('d'), true});
+        const std::string rels = c.part == kMaster ? "ppt/slideMasters/_rels/slideMaster1.xml.rels" : "ppt/slideLayouts/_rels/slideLayout1.xml.rels";
+        replace(entry(entries, rels).data, "</Relationships>",
+                testsupport::relationship("rId9", kRelImage, "../media/design.png") + "</Relationships>");
+        if (c.part == kMaster) {
+            replace(entry(entries, kMaster).data, "</p:sldMaster>",
+                    "<p:txStyles><p:bodyStyle><a:lvl1pPr marL=\"342900\"><a:buBlip><a:blip r:embed=\"rId9\"/></a:buBlip>"
+                    "</a:lvl1pPr></p:bodyStyle></p:txStyles></p:sldMaster>");
+        } else {
+            replace(entry(entries, kLayout).data, "</p:spTree>",
+                    placeholder("<p:ph idx=\"1\"/>", "<p:spPr><a:blipFill><a:blip r:embed=\"rId9\"/><a:stretch><a:fillRect/>"
+                                "</a:stretch></a:blipFill></p:spPr>", "<a:bodyPr/>", "<a:p/>") + "</p:spTree>");
+        }
+
+        LogCapture log;
+        const auto out = merge_alone(dir, entries);
+        expect_sound(out);
+        for (const auto& line : log.lines) EXPECT_EQ(line.find("rId9"), std::string::npos) << line;
+        XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+        XmlPart out_rels(read_entry(out, "ppt/slides/_rels/slide1.xml.rels"));
+        const auto picture_of = [&](const std::string& id) {
+            const std::string target = out_rels.value("string(//pr:Relationship[@Id='" + id + "']/@Target)");
+            return target.empty() ? std::string() : read_entry(out, "ppt/" + target.substr(3));
+        };
+        EXPECT_EQ(picture_of(slide.value(c.query)), png_bytes('d'));
+        EXPECT_EQ(picture_of(slide.value("string(//p:pic/p:blipFill/a:blip/@r:embed)")), png_bytes('o'));
     }
 }

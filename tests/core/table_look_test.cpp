@@ -168,3 +168,44 @@ TEST(TableLook, AMissingOrBrokenTableStylePartLeavesTheTablesAsTheyAreAndSaysSo)
 }
 
 }  // namespace
+
+// LibreOffice draws table text in the presentation's default font, whatever the table style names; a
+// cell's text states the style's font when the whole style names one that the merged default is not
+// (PowerPoint takes the same font from the style).
+TEST(TableLook, CellTextStatesTheFontItsWholeStyleNames) {
+    const auto style_with = [](const std::string& whole_font, const std::string& first_row_font) {
+        return std::string("<a:tblStyle styleId=\"") + kStyled + "\" styleName=\"Fonts\"><a:wholeTbl><a:tcTxStyle>" +
+               whole_font + "</a:tcTxStyle><a:tcStyle/></a:wholeTbl><a:firstRow><a:tcTxStyle b=\"on\">" + first_row_font +
+               "</a:tcTxStyle><a:tcStyle/></a:firstRow></a:tblStyle>";
+    };
+    const std::string minor = "<a:fontRef idx=\"minor\"><a:schemeClr val=\"dk1\"/></a:fontRef>";
+    struct Case {
+        const char* what;
+        std::string style;
+        std::string latin;  // what the cell of Table 2 states; empty: nothing
+    } cases[] = {
+        {"the theme's minor font throughout", style_with(minor, minor), "Georgia"},
+        {"the theme's minor font in one part", style_with(minor, ""), "Georgia"},
+        {"minor and major fonts", style_with(minor, "<a:fontRef idx=\"major\"><a:schemeClr val=\"dk1\"/></a:fontRef>"), ""},
+        {"the merged default's font", style_with("<a:font><a:latin typeface=\"Calibri\"/></a:font>", ""), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string slide = read_entry(merge(dir, deck_with_tables(c.style, false)), "ppt/slides/slide1.xml");
+        const auto cell_of = [&](const std::string& table_name) {
+            const auto at = slide.find("name=\"" + table_name + "\"");
+            const auto from = slide.find("<a:tc>", at);
+            return slide.substr(from, slide.find("</a:tc>", from) - from);
+        };
+        const std::string cell = cell_of("Table 2");
+        if (c.latin.empty()) {
+            EXPECT_EQ(cell.find("<a:latin"), std::string::npos) << cell;
+        } else {
+            EXPECT_NE(cell.find("<a:lstStyle><a:lvl1pPr><a:defRPr><a:latin typeface=\"" + c.latin + "\"/>"), std::string::npos)
+                << cell;
+        }
+        // A style the deck does not define is the viewer's, its fonts unknown here.
+        EXPECT_EQ(cell_of("Table 3").find("<a:latin"), std::string::npos);
+    }
+}

@@ -80,6 +80,10 @@ TEST(ThemeLook, ShapeStylesAndThemeFontsAreWrittenAsTheirThemeGaveThem) {
         {"the font reference's typeface under the text's own",
          "", refs(1, 1, 0), "<a:r><a:rPr lang=\"en-US\"><a:latin typeface=\"Courier New\"/></a:rPr><a:t>x</a:t></a:r>",
          {"<a:latin typeface=\"Georgia\"/></a:defRPr></a:lvl1pPr>", "typeface=\"Courier New\""}, {}},
+        {"a bullet in the theme's font", "", refs(1, 1, 0),
+         "<a:pPr><a:buFont typeface=\"+mn-lt\"/><a:buAutoNum type=\"arabicPeriod\"/></a:pPr><a:r><a:rPr lang=\"en-US\"/>"
+         "<a:t>x</a:t></a:r>",
+         {"<a:buFont typeface=\"Georgia\"/>"}, {"+mn-lt"}},
     };
     TempDir dir;
     testsupport::DeckSpec spec = coretest::slides(1);

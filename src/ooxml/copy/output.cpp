@@ -166,4 +166,29 @@ const ColorContext& Document::Impl::template_colors() {
     return *shown_colors;
 }
 
+const std::map<std::string, std::string>& Document::Impl::template_placeholder_types() {
+    if (!master_placeholders) {
+        std::map<std::string, std::string> types;
+        for (const auto& file : builtin_template::files_list()) {
+            if (file.name != "ppt/slideMasters/slideMaster1.xml") continue;
+            xml::DocPtr master = xml::parse(file.data, std::string(file.name));
+            xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(master.get()), "cSld"), "spTree");
+            for (xmlNode* shape = tree ? tree->children : nullptr; shape; shape = shape->next) {
+                if (!xml::is_element(shape)) continue;
+                for (xmlNode* c = shape->children; c; c = c->next) {
+                    if (!xml::is_element(c) || xml::local_name(c).substr(0, 2) != "nv") continue;
+                    xmlNode* ph = xml::first_p(xml::first_p(c, "nvPr"), "ph");
+                    if (ph && !xml::attr(ph, "idx").empty()) {
+                        const std::string type = xml::attr(ph, "type");
+                        types.emplace(xml::attr(ph, "idx"), type.empty() ? "body" : type);
+                    }
+                    break;
+                }
+            }
+        }
+        master_placeholders = std::move(types);
+    }
+    return *master_placeholders;
+}
+
 }  // namespace ooxml

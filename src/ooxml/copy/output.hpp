@@ -104,6 +104,9 @@ public:
     virtual xmlDoc* template_theme() = 0;
     // The colours and fonts theme references take on the template's master, read on first use.
     virtual const ColorContext& template_colors() = 0;
+    // The type of each placeholder on the template's master by its index ("body" when it states no
+    // type), read on first use.
+    virtual const std::map<std::string, std::string>& template_placeholder_types() = 0;
     // The merged presentation's text defaults (p:defaultTextStyle), null without them.
     virtual xmlNode* default_text_style() = 0;
     // The merged document's slide size, as presentation.xml states it.
@@ -207,6 +210,8 @@ struct Document::Impl final : DesignOutput {
     xmlDoc* template_theme() override;
     std::optional<ColorContext> shown_colors;  // the template master's, read with the first text box
     const ColorContext& template_colors() override;
+    std::optional<std::map<std::string, std::string>> master_placeholders;  // the template master's, by index
+    const std::map<std::string, std::string>& template_placeholder_types() override;
 
     SlideSize slide_size() const override;
 

@@ -83,7 +83,7 @@ void freeze_theme_references(xmlNode* copy, const ColorContext& theme) {
             if (it == theme.scheme.end()) return;  // phClr and the like stay as they are
             xmlNodeSetName(n, xml::bad_cast("srgbClr"));
             xmlSetProp(n, xml::bad_cast("val"), xml::bad_cast(it->second.hex().c_str()));
-        } else if (xml::is_a(n, "latin") || xml::is_a(n, "ea") || xml::is_a(n, "cs")) {
+        } else if (xml::is_a(n, "latin") || xml::is_a(n, "ea") || xml::is_a(n, "cs") || xml::is_a(n, "buFont")) {
             auto it = theme.fonts.find(xml::attr(n, "typeface"));
             if (it != theme.fonts.end()) xmlSetProp(n, xml::bad_cast("typeface"), xml::bad_cast(it->second.c_str()));
         }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,52 @@ void take_style_text_colour(xmlNode* level, xmlNode* style) {
     xmlFreeNode(holder);
 }
 
-void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_styles) {
+bool refers_to_parts(const xmlNode* node) {
+    bool found = false;
+    walk_within(const_cast<xmlNode*>(node), [&](xmlNode* n) {
+        for (xmlAttr* a = n->properties; a && !found; a = a->next) found = xml::is_r_namespace(a->ns);
+    });
+    return found;
+}
+
+// What a placeholder inherits, and the part (layout or master) it is written in.
+struct Inherited {
+    xmlNode* node;
+    PartName owner;
+};
+
+// `from` copied into `doc`, ready to be laid into a copied shape: each relationship reference of
+// its part becomes an id the slide's carrying resolves through that part (`src.inherited_references`),
+// so that a picture it names comes with the slide. The caller frees the copy.
+xmlNode* copy_with_references(const Inherited& from, xmlDoc* doc, SourceSlide::Impl& src) {
+    xmlNode* copy = xmlDocCopyNode(from.node, doc, 1);
+    walk_within(copy, [&](xmlNode* n) {
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            if (!xml::is_r_namespace(a->ns)) continue;
+            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+            const std::string id = xml::to_string(v);
+            xmlFree(v);
+            if (id.empty()) continue;
+            const std::string stands_for = from.owner.str() + "#" + id;
+            src.inherited_references[stands_for] = {from.owner, id};
+            xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(stands_for.c_str()));
+        }
+    });
+    return copy;
+}
+
+// `top` (inherited) laid over `base` as overlay does, its references standing for their part's.
+void overlay_inherited(xmlNode* base, const Inherited& top, SourceSlide::Impl& src) {
+    if (!refers_to_parts(top.node)) {
+        overlay(base, top.node);
+        return;
+    }
+    xmlNode* own = copy_with_references(top, base->doc, src);
+    overlay(base, own);
+    xmlFreeNode(own);
+}
+
+void pin_text_styles(xmlNode* copy, const std::vector<Inherited>& inherited_styles, SourceSlide::Impl& src) {
     // With nothing inherited (a master without text styles) the levels are still pinned to the
     // application's defaults, or the copy would take the merged document's title and body styles.
     xmlNode* body = text_body(copy);
@@ -175,8 +221,8 @@ void pin_text_styles(xmlNode* copy, const std::vector<xmlNode*>& inherited_style
         // document's master, which the copy would otherwise fall back to.
         xmlNode* merged = xmlDocCopyNode(xmlDocGetRootElement(application_defaults(kParagraphDefaults)), copy->doc, 1);
         xmlNodeSetName(merged, xml::bad_cast(name.c_str()));
-        for (xmlNode* style : inherited_styles)
-            if (xmlNode* p = xml::first_a(style, name)) overlay(merged, p);
+        for (const Inherited& style : inherited_styles)
+            if (xmlNode* p = xml::first_a(style.node, name)) overlay_inherited(merged, {p, style.owner}, src);
         take_style_text_colour(merged, xml::first_p(copy, "style"));
         if (xmlNode* own = xml::first_a(list, name)) {
             overlay(merged, own);
@@ -223,20 +269,12 @@ void pin_body_properties(xmlNode* copy, const std::vector<xmlNode*>& inherited_b
     xmlDOMWrapReconcileNamespaces(nullptr, merged, 1);
 }
 
-bool refers_to_parts(const xmlNode* node) {
-    bool found = false;
-    walk_within(const_cast<xmlNode*>(node), [&](xmlNode* n) {
-        for (xmlAttr* a = n->properties; a && !found; a = a->next) found = xml::is_r_namespace(a->ns);
-    });
-    return found;
-}
-
 // Geometry, fill, outline and effects the copy does not state, from the nearest of `inherited`
-// (the layout's and the master's shape properties) that does. A fill that needs a part of its own
-// (a picture) stays behind: the slide's relationships do not lead to it.
+// (the layout's and the master's shape properties) that does. A picture fill brings its picture.
 // A shape's own style (p:style) ranks above what its layout and master give the placeholder: a
 // slot its style fills, outlines or shades is left to the style.
-void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited, xmlNode* style) {
+void pin_shape_properties(xmlNode* sp_pr, const std::vector<Inherited>& inherited, xmlNode* style,
+                          SourceSlide::Impl& src) {
     const auto slot_of = [](const xmlNode* c) {
         return xml::is_element(c) ? schema::place_of(schema::kShapeProperties, xml::local_name(c)) : -1;
     };
@@ -247,14 +285,18 @@ void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited
         for (xmlNode* c = sp_pr->children; c && !stated; c = c->next)
             stated = slot_of(c) == slot;
         if (stated) continue;
+        const Inherited* owner = nullptr;
         xmlNode* from = nullptr;
-        for (xmlNode* props : inherited) {
-            for (xmlNode* c = props->children; c && !from; c = c->next)
+        for (const Inherited& props : inherited) {
+            for (xmlNode* c = props.node->children; c && !from; c = c->next)
                 if (slot_of(c) == slot) from = c;
-            if (from) break;
+            if (from) {
+                owner = &props;
+                break;
+            }
         }
-        if (!from || refers_to_parts(from)) continue;
-        xmlNode* pinned = xmlDocCopyNode(from, sp_pr->doc, 1);
+        if (!from) continue;
+        xmlNode* pinned = copy_with_references({from, owner->owner}, sp_pr->doc, src);
         xmlNode* after = nullptr;
         for (xmlNode* c = sp_pr->children; c; c = c->next)
             if (slot_of(c) >= 0 && slot_of(c) < slot)
@@ -266,7 +308,35 @@ void pin_shape_properties(xmlNode* sp_pr, const std::vector<xmlNode*>& inherited
     }
 }
 
+// An index as a number; none for one that is not a plain number or is the "no index" PowerPoint
+// writes (4294967295), which no renumbering should build on.
+std::optional<unsigned long long> index_value(const std::string& idx) {
+    if (idx.empty() || idx.size() > 10 || idx.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const unsigned long long v = std::stoull(idx);
+    if (v >= 0x80000000ULL) return std::nullopt;
+    return v;
+}
+
 }  // namespace
+
+void move_placeholder_off_master_index(xmlNode* copy, const std::map<std::string, std::string>& master_types,
+                                       const std::vector<xmlNode*>& slide_shapes) {
+    xmlNode* ph = placeholder_of(copy);
+    if (!ph) return;
+    const std::string idx = xml::attr(ph, "idx");
+    const auto on_master = master_types.find(idx);
+    if (on_master == master_types.end() || ph_family(on_master->second) == ph_family(ph_type(ph))) return;
+    const auto own = index_value(idx);
+    if (!own) return;
+    // Past every index in sight, offset by the copy's own so that two copies moved stay apart.
+    unsigned long long highest = 0;
+    for (const auto& [other, type] : master_types)
+        if (auto v = index_value(other)) highest = std::max(highest, *v);
+    for (xmlNode* shape : slide_shapes)
+        if (xmlNode* other = placeholder_of(shape))
+            if (auto v = index_value(xml::attr(other, "idx"))) highest = std::max(highest, *v);
+    xmlSetProp(ph, xml::bad_cast("idx"), xml::bad_cast(std::to_string(highest + *own).c_str()));
+}
 
 void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, SourceSlide::Impl& src) {
     xmlNode* ph = placeholder_of(original);
@@ -275,11 +345,12 @@ void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, Sour
     xmlNode* on_layout = nullptr;
     xmlNode* on_master = nullptr;
     xmlNode* master_style = nullptr;
+    PartName layout, master;
     try {
-        PartName layout = pres.layout_of(src.part);
+        layout = pres.layout_of(src.part);
         if (layout.empty()) return;
         on_layout = find_placeholder(pres.parsed_part(layout), ph, false);
-        PartName master = pres.master_of(layout);
+        master = pres.master_of(layout);
         if (!master.empty()) {
             xmlDoc* master_doc = pres.parsed_part(master);
             on_master = find_placeholder(master_doc, ph, true);
@@ -304,17 +375,18 @@ void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, Sour
     }
 
     if (xmlNode* sp_pr = xml::first_p(copy, "spPr")) {
-        std::vector<xmlNode*> inherited;
-        for (xmlNode* shape : {on_layout, on_master})
-            if (xmlNode* props = xml::first_p(shape, "spPr")) inherited.push_back(props);
-        pin_shape_properties(sp_pr, inherited, xml::first_p(copy, "style"));
+        std::vector<Inherited> inherited;
+        if (xmlNode* props = xml::first_p(on_layout, "spPr")) inherited.push_back({props, layout});
+        if (xmlNode* props = xml::first_p(on_master, "spPr")) inherited.push_back({props, master});
+        pin_shape_properties(sp_pr, inherited, xml::first_p(copy, "style"), src);
     }
 
     // Text: the master's style for the family, then the master's and the layout's placeholder.
-    std::vector<xmlNode*> styles;
-    for (xmlNode* s : {master_style, list_style_of(on_master), list_style_of(on_layout)})
-        if (s) styles.push_back(s);
-    pin_text_styles(copy, styles);
+    std::vector<Inherited> styles;
+    if (master_style) styles.push_back({master_style, master});
+    if (xmlNode* s = list_style_of(on_master)) styles.push_back({s, master});
+    if (xmlNode* s = list_style_of(on_layout)) styles.push_back({s, layout});
+    pin_text_styles(copy, styles, src);
 
     std::vector<xmlNode*> bodies;
     for (xmlNode* s : {on_master, on_layout})

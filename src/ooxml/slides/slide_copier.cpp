@@ -2,6 +2,7 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "ooxml/charts/chart_defaults.hpp"
 #include "ooxml/look/copy_support.hpp"
@@ -157,6 +158,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         design::keep_source_shape(copy, t.design_deck);
     } else {
         pin_inherited_placeholder_properties(copy, original, s);
+        move_placeholder_off_master_index(copy, t.owner->template_placeholder_types(), s.shapes);
         // Text boxes take the presentation's text defaults (a deck without them means the
         // application's, which the merged document's are), stated where the merged ones show
         // otherwise; on a fitted slide all of them, to be scaled with the slide.
@@ -194,12 +196,17 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
     auto carry = [&](const std::string& id) -> std::string {
         if (auto it = carried.find(id); it != carried.end()) return it->second;
         std::string result;
-        const Relationship* rel = source_rels.find(id);
+        // A reference pinned from the layout or master is one of theirs.
+        PartName owner = s.part;
+        std::string owned_id = id;
+        if (auto it = s.inherited_references.find(id); it != s.inherited_references.end())
+            std::tie(owner, owned_id) = it->second;
+        const Relationship* rel = owner == s.part ? source_rels.find(owned_id) : pkg.rels(owner).find(owned_id);
         if (!rel) {
-            report.warnings.push_back("Odwołanie do nieistniejącej relacji " + id + " w " + pkg.describe(s.part));
+            report.warnings.push_back("Odwołanie do nieistniejącej relacji " + owned_id + " w " + pkg.describe(owner));
         } else {
             try {
-                result = d.carry_relationship(src, s.part, *rel, t.part, t.rels);
+                result = d.carry_relationship(src, owner, *rel, t.part, t.rels);
             } catch (const PackageError& e) {
                 if (rel->type.find("image") != std::string::npos) report.image_failures.push_back(e.what());
                 else report.warnings.push_back(e.what());

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ooxml/copy/output.hpp"
 #include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/schema_order.hpp"
 #include "ooxml/look/theme_styles.hpp"
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/source/source_internal.hpp"
@@ -120,6 +123,68 @@ xmlNode* deck_table_styles(SourcePresentation::Impl& deck) {
     return root;
 }
 
+using Typefaces = std::vector<std::pair<std::string, std::string>>;  // (latin|ea|cs, typeface)
+
+// The typefaces a style as shown gives all of its table's text: those of its text styles' fonts when
+// every one that names a font names the same; empty when they differ or none names one.
+Typefaces single_font(const xmlNode* shown) {
+    Typefaces font;
+    bool first = true, alike = true;
+    walk_within(const_cast<xmlNode*>(shown), [&](xmlNode* n) {
+        if (!xml::is_a(n, "font") || !xml::is_a(n->parent, "tcTxStyle")) return;
+        Typefaces these;
+        for (const char* script : {"latin", "ea", "cs"})
+            if (std::string face = xml::attr(xml::first_a(n, script), "typeface"); !face.empty()) these.emplace_back(script, face);
+        if (first) font = std::move(these);
+        else alike = alike && these == font;
+        first = false;
+    });
+    return alike ? font : Typefaces{};
+}
+
+// The typeface text that states none takes in the merged document: its text defaults' first level,
+// theme fonts resolved through the template's theme.
+std::string merged_default_latin(Output& out) {
+    xmlNode* level = xml::first_a(out.default_text_style(), "lvl1pPr");
+    std::string face = xml::attr(xml::first_a(xml::first_a(level, "defRPr"), "latin"), "typeface");
+    const auto& fonts = out.template_colors().fonts;
+    if (auto it = fonts.find(face); it != fonts.end()) face = it->second;
+    return face;
+}
+
+// LibreOffice draws table text in the presentation's default font whatever the table style names;
+// each cell's text states the style's typefaces (the same PowerPoint takes from the style) at the
+// levels its paragraphs use, under what the cell says itself.
+void state_font_in_cells(xmlNode* table, const Typefaces& font) {
+    walk_within(table, [&](xmlNode* n) {
+        if (!xml::is_a(n, "txBody") || !xml::is_a(n->parent, "tc")) return;
+        xmlNode* list = xml::first_a(n, "lstStyle");
+        if (!list) {
+            list = new_a_element(n, "lstStyle");
+            if (xmlNode* props = xml::first_a(n, "bodyPr")) xmlAddNextSibling(props, list);
+            else if (n->children) xmlAddPrevSibling(n->children, list);
+            else xmlAddChild(n, list);
+        }
+        for (xmlNode* para = n->children; para; para = para->next) {
+            if (!xml::is_a(para, "p")) continue;
+            const std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
+            const int level = lvl.empty() ? 0 : std::atoi(lvl.c_str());
+            if (level < 0 || level > 8) continue;
+            const std::string name = "lvl" + std::to_string(level + 1) + "pPr";
+            xmlNode* props = xml::first_a(list, name);
+            if (!props) schema::insert_at_place(list, props = new_a_element(list, name.c_str()), schema::kListStyle);
+            xmlNode* run = xml::first_a(props, "defRPr");
+            if (!run) schema::insert_at_place(props, run = new_a_element(props, "defRPr"), schema::kParagraphProperties);
+            for (const auto& [script, face] : font) {
+                if (xml::first_a(run, script)) continue;
+                xmlNode* typeface = new_a_element(run, script.c_str());
+                xmlSetProp(typeface, xml::bad_cast("typeface"), xml::bad_cast(face.c_str()));
+                schema::insert_at_place(run, typeface, schema::kRunProperties);
+            }
+        }
+    });
+}
+
 }  // namespace
 
 void carry_table_styles(Output& out, SourceCopy& src, SourcePresentation::Impl& deck,
@@ -150,7 +215,13 @@ void carry_table_styles(Output& out, SourceCopy& src, SourcePresentation::Impl& 
         if (!style) continue;
         xml::DocPtr shown = table_style_as_shown(style, theme, colors);
         const std::string stored = out.store_table_style(xmlDocGetRootElement(shown.get()));
-        if (!stored.empty()) xmlNodeSetContent(id_node, xml::bad_cast(stored.c_str()));
+        if (stored.empty()) continue;
+        xmlNodeSetContent(id_node, xml::bad_cast(stored.c_str()));
+        const Typefaces font = single_font(xmlDocGetRootElement(shown.get()));
+        xmlNode* table = id_node->parent ? id_node->parent->parent : nullptr;  // a:tbl / a:tblPr / a:tableStyleId
+        // Where the style's font is the merged default's anyway, nothing needs saying.
+        const bool latin_as_merged = !font.empty() && font.front().first == "latin" && font.front().second == merged_default_latin(out);
+        if (!font.empty() && !latin_as_merged && xml::is_a(table, "tbl")) state_font_in_cells(table, font);
     }
 }
 

@@ -47,6 +47,10 @@ struct SourceSlide::Impl {
     std::vector<xmlNode*> shapes;  // children of p:spTree that are shapes, in tree order
     std::vector<bool> moved;       // shapes moved out of the tree into a slide (which may be gone)
     ColorContext colors;           // the slide's theme colours through its colour map
+    // References written into copied shapes from the slide's layout or master (a picture bullet of
+    // their text styles, a picture fill of their placeholder): the id they stand under in the copy ->
+    // the part whose relationship it is and its id there.
+    std::map<std::string, std::pair<PartName, std::string>> inherited_references;
 };
 
 // Reads the slide's tree (doc, sp_tree, shapes) from its package again, as it is in the package;
