@@ -308,6 +308,43 @@ void pin_shape_properties(xmlNode* sp_pr, const std::vector<Inherited>& inherite
     }
 }
 
+// The text colour of its level stated on each run of a date, footer or slide number that states none.
+// PowerPoint shows the same either way. LibreOffice lays a level colour of the copy over the merged
+// master's date, footer or number placeholder, keeps that one's colour transforms (the tint of
+// PowerPoint's default master) and draws the copy's black as grey; a run's own colour it draws as is.
+void state_level_colour_on_runs(xmlNode* copy) {
+    xmlNode* body = text_body(copy);
+    xmlNode* list = xml::first_a(body, "lstStyle");
+    if (!list) return;
+    for (xmlNode* para = body->children; para; para = para->next) {
+        if (!xml::is_a(para, "p")) continue;
+        const std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
+        const int level = lvl.empty() ? 1 : std::atoi(lvl.c_str()) + 1;
+        if (level < 1 || level > 9) continue;
+        xmlNode* fill = nullptr;
+        xmlNode* level_run = xml::first_a(xml::first_a(list, "lvl" + std::to_string(level) + "pPr"), "defRPr");
+        for (xmlNode* c = level_run ? level_run->children : nullptr; c && !fill; c = c->next)
+            if (xml::is_element(c) && group_of(xml::local_name(c)) == "fill") fill = c;
+        if (!fill) continue;
+        for (xmlNode* run = para->children; run; run = run->next) {
+            if (!xml::is_a(run, "r") && !xml::is_a(run, "fld")) continue;
+            xmlNode* props = xml::first_a(run, "rPr");
+            bool stated = false;
+            for (xmlNode* c = props ? props->children : nullptr; c && !stated; c = c->next)
+                stated = xml::is_element(c) && (group_of(xml::local_name(c)) == "fill" || xml::local_name(c) == "hlinkClick");
+            if (stated) continue;
+            if (!props) {
+                props = xmlNewDocNode(run->doc, fill->ns, xml::bad_cast("rPr"), nullptr);
+                if (run->children) xmlAddPrevSibling(run->children, props);
+                else xmlAddChild(run, props);
+            }
+            xmlNode* colour = xmlDocCopyNode(fill, run->doc, 1);
+            schema::insert_at_place(props, colour, schema::kRunProperties);
+            xmlDOMWrapReconcileNamespaces(nullptr, colour, 1);
+        }
+    }
+}
+
 // An index as a number; none for one that is not a plain number or is the "no index" PowerPoint
 // writes (4294967295), which no renumbering should build on.
 std::optional<unsigned long long> index_value(const std::string& idx) {
@@ -392,6 +429,9 @@ void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, Sour
     for (xmlNode* s : {on_master, on_layout})
         if (xmlNode* b = xml::first_a(text_body(s), "bodyPr")) bodies.push_back(b);
     pin_body_properties(copy, bodies);
+
+    const std::string family = ph_family(ph_type(ph));
+    if (family == "dt" || family == "ftr" || family == "sldNum") state_level_colour_on_runs(copy);
 }
 
 }  // namespace ooxml

@@ -1,7 +1,8 @@
 #pragma once
 // What a placeholder inherits from its layout and master. A copied slide sits on the merged
 // document's blank layout, so whatever its placeholders took from their own layout is written into
-// the copy: position, size, text styles per level and text body properties.
+// the copy: position, size, text styles per level and text body properties; a date, footer or slide
+// number also states its level's text colour on its runs.
 #include <map>
 #include <string>
 #include <vector>
