@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/merger_core.hpp"
 #include "core/log.hpp"
 #include "support/external_checks.hpp"
 #include "support/fixtures.hpp"
@@ -63,6 +64,17 @@ inline testsupport::DeckSpec slides(int count) {
     testsupport::DeckSpec spec;
     spec.slides = count;
     return spec;
+}
+
+// Writes `entries` as deck.pptx in `dir` and merges it alone into out.pptx; returns the output's path.
+inline std::filesystem::path merge_alone(const testsupport::TempDir& dir, const std::vector<testsupport::ZipEntry>& entries,
+                                         bool keep_source = false) {
+    testsupport::write_zip(dir / "deck.pptx", entries);
+    core::Merger merger;
+    merger.keep_source_formatting = keep_source;
+    merger.items.push_back(core::PresentationItem(dir / "deck.pptx", 1, 0));
+    merger.merge(dir / "out.pptx");
+    return dir / "out.pptx";
 }
 
 // How often `needle` occurs in `text`, overlaps counted.

@@ -21,15 +21,6 @@ std::string footer_placeholder(const std::string& ph, const std::string& paragra
            "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/>" + paragraphs + "</p:txBody></p:sp>";
 }
 
-std::filesystem::path merge_footer_deck(const TempDir& dir, const std::vector<ZipEntry>& entries) {
-    testsupport::write_zip(dir / "deck.pptx", entries);
-    core::Merger merger;
-    merger.keep_source_formatting = false;
-    merger.items.push_back(core::PresentationItem(dir / "deck.pptx", 1, 0));
-    merger.merge(dir / "out.pptx");
-    return dir / "out.pptx";
-}
-
 }  // namespace
 
 // The date, footer and slide number state their level's text colour on each run that has none: the
@@ -75,7 +66,7 @@ TEST(OwnLook, FootersStateTheirLevelsTextColourOnEachRun) {
         std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
         master.insert(master.find("</p:spTree>"), master_shapes);
 
-        const auto out = merge_footer_deck(dir, entries);
+        const auto out = coretest::merge_alone(dir, entries);
         expect_sound(out);
         XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
         const std::string runs = "//p:sp[.//p:ph]/p:txBody/a:p/*[self::a:r or self::a:fld]";

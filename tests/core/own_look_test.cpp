@@ -15,6 +15,7 @@ using coretest::entry;
 using coretest::expect_sound;
 using coretest::kRelImage;
 using coretest::LogCapture;
+using coretest::merge_alone;
 using coretest::png_bytes;
 using testsupport::read_entry;
 using testsupport::TempDir;
@@ -40,15 +41,6 @@ void set_background(std::vector<ZipEntry>& entries, const std::string& name, con
     const auto from = xml.find("<p:bg>");
     if (from != std::string::npos) xml.erase(from, xml.find("</p:bg>") + 7 - from);
     replace(xml, "<p:cSld>", "<p:cSld>" + bg);
-}
-
-std::filesystem::path merge_alone(const TempDir& dir, const std::vector<ZipEntry>& entries, bool keep_source = false) {
-    testsupport::write_zip(dir / "deck.pptx", entries);
-    core::Merger merger;
-    merger.keep_source_formatting = keep_source;
-    merger.items.push_back(core::PresentationItem(dir / "deck.pptx", 1, 0));
-    merger.merge(dir / "out.pptx");
-    return dir / "out.pptx";
 }
 
 std::string placeholder(const std::string& ph, const std::string& sp_pr, const std::string& body_pr,

@@ -142,4 +142,13 @@ xmlNode* new_a_element(xmlNode* context, const char* name) {
     return n;
 }
 
+xmlNode* list_style_made(xmlNode* body) {
+    if (xmlNode* list = xml::first_a(body, "lstStyle")) return list;
+    xmlNode* list = new_a_element(body, "lstStyle");
+    if (xmlNode* props = xml::first_a(body, "bodyPr")) xmlAddNextSibling(props, list);
+    else if (body->children) xmlAddPrevSibling(body->children, list);
+    else xmlAddChild(body, list);
+    return list;
+}
+
 }  // namespace ooxml

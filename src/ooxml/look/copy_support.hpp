@@ -40,4 +40,8 @@ void remap_references(xmlNode* root, const std::function<std::string(const std::
 // as `context` sees it (declared on the element itself where `context` has none).
 xmlNode* new_a_element(xmlNode* context, const char* name);
 
+// The list style (a:lstStyle) of the text body `body`, made where the schema puts it (after a:bodyPr)
+// when the body has none.
+xmlNode* list_style_made(xmlNode* body);
+
 }  // namespace ooxml

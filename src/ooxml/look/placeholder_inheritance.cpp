@@ -199,13 +199,7 @@ void pin_text_styles(xmlNode* copy, const std::vector<Inherited>& inherited_styl
     if (!body) return;
     xmlNsPtr a = xmlSearchNsByHref(copy->doc, copy, xml::bad_cast(xml::NS_A));
     if (!a) return;
-    xmlNode* list = xml::first_a(body, "lstStyle");
-    if (!list) {
-        list = xmlNewNode(a, xml::bad_cast("lstStyle"));
-        if (xmlNode* body_pr = xml::first_a(body, "bodyPr")) xmlAddNextSibling(body_pr, list);
-        else if (body->children) xmlAddPrevSibling(body->children, list);
-        else xmlAddChild(body, list);
-    }
+    xmlNode* list = list_style_made(body);
     // Only the levels the text uses: nine levels of inherited formatting would weigh kilobytes per shape.
     std::array<bool, 10> used{};
     for (xmlNode* para = body->children; para; para = para->next) {

@@ -87,15 +87,7 @@ std::vector<std::string> levels_used(xmlNode* body) {
 
 void apply_to_body(xmlNode* body, const xmlNode* defaults, bool levels_in_use) {
     const xmlNode* font_ref = xml::first_a(xml::first_p(body->parent, "style"), "fontRef");
-    xmlNode* list = xml::first_a(body, "lstStyle");
-    if (!list) {
-        list = xmlNewDocNode(body->doc, nullptr, xml::bad_cast("lstStyle"), nullptr);
-        xmlSetNs(list, xmlSearchNsByHref(body->doc, body, xml::bad_cast(xml::NS_A)));
-        if (!list->ns) list->ns = xmlNewNs(list, xml::bad_cast(xml::NS_A), xml::bad_cast("a"));
-        if (xmlNode* props = xml::first_a(body, "bodyPr")) xmlAddNextSibling(props, list);
-        else if (body->children) xmlAddPrevSibling(body->children, list);
-        else xmlAddChild(body, list);
-    }
+    xmlNode* list = list_style_made(body);
     const Order& levels = schema::kListStyle;
     const std::vector<std::string> used = levels_in_use ? levels_used(body) : std::vector<std::string>{};
     for (const xmlNode* level = defaults->children; level; level = level->next) {

@@ -199,13 +199,7 @@ void write_typefaces(xmlNode* shape, xmlNode* font_ref, const SourceTheme& sourc
     if (faces.empty()) return;
     const std::vector<int> levels = levels_used(body);
     if (levels.empty()) return;
-    xmlNode* list = xml::first_a(body, "lstStyle");
-    if (!list) {
-        list = new_a_element(body, "lstStyle");
-        if (xmlNode* props = xml::first_a(body, "bodyPr")) xmlAddNextSibling(props, list);
-        else if (body->children) xmlAddPrevSibling(body->children, list);
-        else xmlAddChild(body, list);
-    }
+    xmlNode* list = list_style_made(body);
     for (int level : levels) {
         const std::string name = "lvl" + std::to_string(level) + "pPr";
         xmlNode* run = ensure_child(ensure_child(list, name.c_str(), schema::kListStyle), "defRPr", schema::kParagraphProperties);

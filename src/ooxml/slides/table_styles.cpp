@@ -158,13 +158,7 @@ std::string merged_default_latin(Output& out) {
 void state_font_in_cells(xmlNode* table, const Typefaces& font) {
     walk_within(table, [&](xmlNode* n) {
         if (!xml::is_a(n, "txBody") || !xml::is_a(n->parent, "tc")) return;
-        xmlNode* list = xml::first_a(n, "lstStyle");
-        if (!list) {
-            list = new_a_element(n, "lstStyle");
-            if (xmlNode* props = xml::first_a(n, "bodyPr")) xmlAddNextSibling(props, list);
-            else if (n->children) xmlAddPrevSibling(n->children, list);
-            else xmlAddChild(n, list);
-        }
+        xmlNode* list = list_style_made(n);
         for (xmlNode* para = n->children; para; para = para->next) {
             if (!xml::is_a(para, "p")) continue;
             const std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
