@@ -155,6 +155,11 @@ TEST(Relationships, ReadAlikeWhateverTheirFormAndBrokenOnesAreRefused) {
         {"declaration after a blank", " <?xml version=\"1.0\"?>" + root + one + end, nullptr},
         {"one id twice", root + one + one + end, nullptr},
         {"relationship without an id", root + "<Relationship Type=\"t1\" Target=\"a.xml\"/>" + end, nullptr},
+        // What the parser refuses as too long (without its option for huge documents) is refused alike.
+        {"value past the parser's length", root + "<Relationship Id=\"rId1\" Type=\"t1\" Target=\"" + std::string(10'000'001, 'a') +
+             "\"/>" + end, nullptr},
+        {"name past the parser's length", root + "<Relationship Id=\"rId1\" Type=\"t1\" Target=\"a.xml\" " +
+             std::string(50'001, 'n') + "=\"1\"/>" + end, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
