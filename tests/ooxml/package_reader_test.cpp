@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -337,8 +338,9 @@ TEST(SourcePresentation, AZipBombIsRefusedWithoutInflatingIt) {
 
 #ifndef _WIN32
 // An entry whose ZIP directory declares far more than the archive holds (its size, or its size and
-// compressed size) is refused or read with the memory of what it holds: reading takes no more than
-// a few MB however much it declares. Measured in a child process, whose peak memory starts afresh.
+// compressed size) is refused or read with the memory of what it holds: reading 120 MB declared
+// takes a few MB (under AddressSanitizer also the shadow of what is reserved, an eighth), not 120.
+// Measured in a child process, whose peak memory starts afresh.
 TEST(ZipReader, MemoryFollowsWhatAnEntryHoldsNotWhatItDeclares) {
     TempDir dir;
     std::string slide;
@@ -379,11 +381,12 @@ TEST(ZipReader, MemoryFollowsWhatAnEntryHoldsNotWhatItDeclares) {
             } catch (...) {
                 getrusage(RUSAGE_SELF, &after);
             }
-            _exit(after.ru_maxrss - before.ru_maxrss > 16 * 1024 ? 1 : 0);  // kB
+            _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 255)));  // MB
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "reading took more than 16 MB";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_LE(WEXITSTATUS(status), 40) << "MB taken by reading";
     }
 }
 #endif
