@@ -405,6 +405,39 @@ std::vector<BadDeck> decks_survived() {
     design_case("theme that is not XML",
                 [](auto& e) { hostile::entry_named(e, "ppt/theme/theme1.xml") = hostile::stored("ppt/theme/theme1.xml", "<a:theme"); },
                 "/ppt/theme/theme1.xml");
+    // A picture bullet the title takes from its master is one of the master's relationships: with
+    // those unreadable it goes without its picture, and the slide's own references (a link after it)
+    // are carried all the same.
+    cases.push_back({"master whose relationships are not XML, under a picture bullet the slide takes",
+                     [=](Scene& s) {
+                         testsupport::DeckSpec spec;
+                         spec.shapes = {
+                             "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title 1\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/>"
+                             "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"pl-PL\"/>"
+                             "<a:t>Tytuł</a:t></a:r></a:p></p:txBody></p:sp>"
+                             "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Link\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"
+                             "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+                             "<a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"pl-PL\">"
+                             "<a:hlinkClick r:id=\"rId7\"/></a:rPr><a:t>link</a:t></a:r></a:p></p:txBody></p:sp>"};
+                         spec.slide1_extra_rels = relationship("rId7", "hyperlink", "https://example.com/kept", true);
+                         auto entries = hostile::raw_deck(spec);
+                         auto& master = hostile::entry_named(entries, "ppt/slideMasters/slideMaster1.xml");
+                         std::string body = master.body;
+                         body.insert(body.find("</p:sldMaster>"), "<p:txStyles><p:titleStyle><a:lvl1pPr><a:buBlip><a:blip r:embed=\"rId2\"/>"
+                                                                  "</a:buBlip></a:lvl1pPr></p:titleStyle></p:txStyles>");
+                         master = hostile::stored(master.name, body);
+                         hostile::entry_named(entries, master_rels) = hostile::stored(master_rels, rels_head + "<Relationship");
+                         testsupport::write_file(s.bad, hostile::build_zip(entries));
+                     },
+                     Found::Nowhere,
+                     {},
+                     [](const Scene& s, const Result& r) {
+                         EXPECT_NE(r.err.find("slideMaster1.xml.rels"), std::string::npos) << r.err;
+                         const std::string slide = testsupport::read_entry(s.output, "ppt/slides/slide2.xml");
+                         EXPECT_EQ(slide.find("#rId"), std::string::npos) << slide;
+                         const std::string rels = testsupport::read_entry(s.output, "ppt/slides/_rels/slide2.xml.rels");
+                         EXPECT_NE(rels.find("https://example.com/kept"), std::string::npos) << rels;
+                     }});
     return cases;
 }
 

@@ -165,6 +165,10 @@ TEST(FittedPicture, TilesShrinkWithTheSlideAndAreLaidFromTheFittedBox) {
          four_three, ooxml::SlideSize{12192000, 9144000},
          tile("tx=\"0\" ty=\"0\" sx=\"133333\" sy=\"133333\" algn=\"tl\"")},
         {"the same size", tile("tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" algn=\"tl\""), four_three, four_three, ""},
+        {"offsets and scales that grow past what the format allows stay within it",
+         tile("tx=\"9223372036854775807\" ty=\"-27273042316900\" sx=\"2147483647\" sy=\"-2000000000\" algn=\"tl\""),
+         four_three, ooxml::SlideSize{12192000, 9144000},
+         tile("tx=\"27273042316900\" ty=\"-27273042316900\" sx=\"2147483647\" sy=\"-2147483647\" algn=\"tl\"")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,18 +3,27 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "ooxml/package/content_types.hpp"
+#include "ooxml/package/package.hpp"
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/package/part_name.hpp"
 #include "ooxml/package/relationships.hpp"
 #include "ooxml/source/source_presentation.hpp"
 #include "ooxml/source/source_slide.hpp"
 #include "ooxml/package/xml.hpp"
+#include "ooxml/package/zip_reader.hpp"
 #include "support/fixtures.hpp"
 #include "support/system.hpp"
 
@@ -147,6 +156,11 @@ TEST(Relationships, ReadAlikeWhateverTheirFormAndBrokenOnesAreRefused) {
         {"declaration after a blank", " <?xml version=\"1.0\"?>" + root + one + end, nullptr},
         {"one id twice", root + one + one + end, nullptr},
         {"relationship without an id", root + "<Relationship Type=\"t1\" Target=\"a.xml\"/>" + end, nullptr},
+        // What the parser refuses as too long (without its option for huge documents) is refused alike.
+        {"value past the parser's length", root + "<Relationship Id=\"rId1\" Type=\"t1\" Target=\"" + std::string(10'000'001, 'a') +
+             "\"/>" + end, nullptr},
+        {"name past the parser's length", root + "<Relationship Id=\"rId1\" Type=\"t1\" Target=\"a.xml\" " +
+             std::string(50'001, 'n') + "=\"1\"/>" + end, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +335,61 @@ TEST(SourcePresentation, AZipBombIsRefusedWithoutInflatingIt) {
     std::string text = open_error(dir / "bomb.pptx");
     EXPECT_NE(text.find("zbyt duża"), std::string::npos) << text;
 }
+
+#ifndef _WIN32
+// An entry whose ZIP directory declares far more than the archive holds (its size, or its size and
+// compressed size) is refused or read with the memory of what it holds: reading 120 MB declared
+// takes a few MB (under AddressSanitizer also the shadow of what is reserved, an eighth), not 120.
+// Measured in a child process, whose peak memory starts afresh.
+TEST(ZipReader, MemoryFollowsWhatAnEntryHoldsNotWhatItDeclares) {
+    TempDir dir;
+    std::string slide;
+    for (int i = 0; slide.size() < 8000; ++i) slide += "<a:t>run " + std::to_string(i * 7919 % 1000) + "</a:t>";
+    testsupport::write_zip(dir / "sound.zip", {{"ppt/slides/slide1.xml", slide}});
+    const std::string sound = testsupport::read_file(dir / "sound.zip");
+    constexpr std::uint32_t kDeclared = 120u * 1024 * 1024;
+    const auto put32 = [](std::string& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto get32 = [](const std::string& b, std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    for (const bool compressed_too : {false, true}) {
+        SCOPED_TRACE(compressed_too ? "size and compressed size" : "size");
+        std::string bytes = sound;
+        const std::size_t central = bytes.find(std::string("PK\x01\x02", 4));
+        ASSERT_NE(central, std::string::npos);
+        const std::size_t local = get32(bytes, central + 42);
+        put32(bytes, central + 24, kDeclared);
+        put32(bytes, local + 22, kDeclared);
+        if (compressed_too) {
+            put32(bytes, central + 20, kDeclared);
+            put32(bytes, local + 18, kDeclared);
+        }
+        testsupport::write_file(dir / "lying.zip", bytes);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
+            try {
+                auto reader = ZipReader::open(dir / "lying.zip");
+                reader->read(*reader->find(PartName::from_entry("ppt/slides/slide1.xml")), kMaxXmlPartBytes);
+                getrusage(RUSAGE_SELF, &after);
+            } catch (...) {
+                getrusage(RUSAGE_SELF, &after);
+            }
+            _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 255)));  // MB
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_LE(WEXITSTATUS(status), 40) << "MB taken by reading";
+    }
+}
+#endif
 
 TEST(SourcePresentation, AccessDeniedIsToldApart) {
     if (const auto why = testsupport::read_block_unavailable()) GTEST_SKIP() << *why;

@@ -15,6 +15,8 @@ namespace ooxml {
 namespace {
 
 constexpr double kWhole = 100000.0;  // 100 % in a tile's scale
+// What the format allows a tile's offset (a coordinate) and scale (a 32-bit percentage).
+constexpr double kTileOffsetLimit = 27273042316900.0, kTileScaleLimit = 2147483647.0;
 
 // Whether a rectangle of percentages (a:srcRect, a:fillRect) leaves the whole area as it is.
 bool whole(const xmlNode* rect) {
@@ -45,13 +47,13 @@ void fit_tiles(xmlNode* tile, double w0, double h0, double page_w, double page_h
     const bool left = align == "tl" || align == "l" || align == "bl", right = align == "tr" || align == "r" || align == "br";
     const bool top = align == "tl" || align == "t" || align == "tr", bottom = align == "bl" || align == "b" || align == "br";
     const double shift_x = left ? dx : right ? -dx : 0.0, shift_y = top ? dy : bottom ? -dy : 0.0;
-    auto write = [&](const char* name, double v) {
-        xmlSetProp(tile, xml::bad_cast(name), xml::bad_cast(std::to_string(std::llround(v)).c_str()));
+    auto write = [&](const char* name, double v, double limit) {
+        xmlSetProp(tile, xml::bad_cast(name), xml::bad_cast(std::to_string(std::llround(std::clamp(v, -limit, limit))).c_str()));
     };
-    write("tx", static_cast<double>(tile_number(tile, "tx", 0)) * factor + shift_x);
-    write("ty", static_cast<double>(tile_number(tile, "ty", 0)) * factor + shift_y);
-    write("sx", static_cast<double>(tile_number(tile, "sx", 100000)) * factor);
-    write("sy", static_cast<double>(tile_number(tile, "sy", 100000)) * factor);
+    write("tx", static_cast<double>(tile_number(tile, "tx", 0)) * factor + shift_x, kTileOffsetLimit);
+    write("ty", static_cast<double>(tile_number(tile, "ty", 0)) * factor + shift_y, kTileOffsetLimit);
+    write("sx", static_cast<double>(tile_number(tile, "sx", 100000)) * factor, kTileScaleLimit);
+    write("sy", static_cast<double>(tile_number(tile, "sy", 100000)) * factor, kTileScaleLimit);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include <libxml/parserInternals.h>
+
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
 
@@ -72,11 +74,13 @@ private:
     static bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
     static bool name_char(char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-    // name = "value" or 'value', with a name of no prefix and a plain value.
+    // name = "value" or 'value', with a name of no prefix and a plain value, each no longer than
+    // the parser takes them.
     bool attribute(std::string_view& name, std::string_view& value) {
         const std::size_t from = at_;
         if (!letter(peek())) return false;
         while (name_char(peek())) ++at_;
+        if (at_ - from > XML_MAX_NAME_LENGTH) return false;
         name = s_.substr(from, at_ - from);
         blanks();
         if (!literal("=")) return false;
@@ -89,6 +93,7 @@ private:
             if (c == static_cast<unsigned char>(quote)) break;
             if (c < 0x20 || c >= 0x80 || c == '<' || c == '&') return false;
         }
+        if (at_ - start > XML_MAX_TEXT_LENGTH) return false;
         value = s_.substr(start, at_ - start);
         ++at_;
         return true;

@@ -23,6 +23,10 @@ using ZipFilePtr = std::unique_ptr<zip_file_t, FileCloser>;
 // deflate never grows data by more than a few bytes per block, so an entry declaring more is damaged
 // and left to libzip, which says what is wrong.
 constexpr std::uint64_t kSlack = 1024;
+// Deflate makes at most 1032 bytes of one (258-byte matches at a bit each): an entry declaring more
+// lies about its size and is left to libzip too, which counts what comes out. Both buffers are
+// filled before inflating, so they follow what the archive holds, never what it declares.
+constexpr std::uint64_t kMostInflated = 1032;
 constexpr std::size_t kKeptBuffer = 256 * 1024;
 
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
@@ -104,6 +108,7 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path) {
     zip_error_fini(&error);
     reader->path_ = path;
     reader->zip_ = za;
+    reader->archive_size_ = input.size();
 
     zip_int64_t count = zip_get_num_entries(za, 0);
     reader->entries_.reserve(static_cast<size_t>(count > 0 ? count : 0));
@@ -136,11 +141,20 @@ ZipReader::~ZipReader() {
 }
 
 bool ZipReader::inflate_at_once(const Entry& entry, std::string& out) const {
-    if (entry.method != ZIP_CM_DEFLATE || entry.size == 0 || entry.compressed_size > entry.size + entry.size / 64 + kSlack)
+    if (entry.method != ZIP_CM_DEFLATE || entry.size == 0 || entry.compressed_size > archive_size_ ||
+        entry.compressed_size > entry.size + entry.size / 64 + kSlack ||
+        entry.size > entry.compressed_size * kMostInflated + kSlack)
         return false;
     if (!inflater_ && !(inflater_ = libdeflate_alloc_decompressor())) return false;
     ZipFilePtr f(zip_fopen_index(zip_, entry.index, ZIP_FL_COMPRESSED));
     if (!f) return false;
+    // The buffer is kept for the next part, unless a large one made it large.
+    struct Release {
+        std::string& packed;
+        ~Release() {
+            if (packed.size() > kKeptBuffer) std::string().swap(packed);
+        }
+    } release{packed_};
     packed_.resize(static_cast<std::size_t>(entry.compressed_size));
     std::size_t got = 0;
     while (got < packed_.size()) {
@@ -154,9 +168,8 @@ bool ZipReader::inflate_at_once(const Entry& entry, std::string& out) const {
         libdeflate_deflate_decompress(inflater_, packed_.data(), packed_.size(), out.data(), out.size(), nullptr) ==
             LIBDEFLATE_SUCCESS &&
         libdeflate_crc32(0, out.data(), out.size()) == entry.crc;
-    // The buffer is kept for the next part, unless a large one made it large.
-    if (packed_.size() > kKeptBuffer) std::string().swap(packed_);
-    if (!sound) out.clear();
+    // What failed goes to libzip with no more memory held than it would take itself.
+    if (!sound) std::string().swap(out);
     return sound;
 }
 

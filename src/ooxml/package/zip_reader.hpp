@@ -57,6 +57,7 @@ private:
     // A sound deflated entry inflated in one call; false (and `out` empty) for anything else.
     bool inflate_at_once(const Entry& entry, std::string& out) const;
     std::filesystem::path path_;
+    std::uint64_t archive_size_ = 0;  // bytes of the file: no entry's compressed data is longer
     std::unique_ptr<char[]> stream_buffer_;  // the archive stream's buffer; outlives zip_ (closed in ~ZipReader)
     zip_t* zip_ = nullptr;
     std::vector<Entry> entries_;

@@ -201,7 +201,16 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
         std::string owned_id = id;
         if (auto it = s.inherited_references.find(id); it != s.inherited_references.end())
             std::tie(owner, owned_id) = it->second;
-        const Relationship* rel = owner == s.part ? source_rels.find(owned_id) : pkg.rels(owner).find(owned_id);
+        const Relationship* rel = nullptr;
+        try {
+            rel = owner == s.part ? source_rels.find(owned_id) : pkg.rels(owner).find(owned_id);
+        } catch (const PackageError& e) {
+            // The layout's or master's relationships cannot be read: the reference is dropped, and
+            // the slide's own are carried all the same.
+            report.warnings.push_back(e.what());
+            carried.emplace(id, result);
+            return result;
+        }
         if (!rel) {
             report.warnings.push_back("Odwołanie do nieistniejącej relacji " + owned_id + " w " + pkg.describe(owner));
         } else {
