@@ -150,17 +150,21 @@ xmlDoc* Document::Impl::template_theme() {
     return shown_theme.get();
 }
 
+xmlDoc* Document::Impl::template_master() {
+    if (!shown_master)
+        for (const auto& file : builtin_template::files_list())
+            if (file.name == "ppt/slideMasters/slideMaster1.xml") shown_master = xml::parse(file.data, std::string(file.name));
+    return shown_master.get();
+}
+
 const ColorContext& Document::Impl::template_colors() {
     if (!shown_colors) {
         ColorContext colors;
         xmlDoc* theme = template_theme();
         colors.scheme = read_color_scheme(theme);
         colors.fonts = read_font_scheme(theme);
-        for (const auto& file : builtin_template::files_list())
-            if (file.name == "ppt/slideMasters/slideMaster1.xml") {
-                xml::DocPtr master = xml::parse(file.data, std::string(file.name));
-                colors.color_map = read_color_map(xml::first_p(xmlDocGetRootElement(master.get()), "clrMap"));
-            }
+        if (xmlDoc* master = template_master())
+            colors.color_map = read_color_map(xml::first_p(xmlDocGetRootElement(master), "clrMap"));
         shown_colors = std::move(colors);
     }
     return *shown_colors;
@@ -169,21 +173,18 @@ const ColorContext& Document::Impl::template_colors() {
 const std::map<std::string, std::string>& Document::Impl::template_placeholder_types() {
     if (!master_placeholders) {
         std::map<std::string, std::string> types;
-        for (const auto& file : builtin_template::files_list()) {
-            if (file.name != "ppt/slideMasters/slideMaster1.xml") continue;
-            xml::DocPtr master = xml::parse(file.data, std::string(file.name));
-            xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(master.get()), "cSld"), "spTree");
-            for (xmlNode* shape = tree ? tree->children : nullptr; shape; shape = shape->next) {
-                if (!xml::is_element(shape)) continue;
-                for (xmlNode* c = shape->children; c; c = c->next) {
-                    if (!xml::is_element(c) || xml::local_name(c).substr(0, 2) != "nv") continue;
-                    xmlNode* ph = xml::first_p(xml::first_p(c, "nvPr"), "ph");
-                    if (ph && !xml::attr(ph, "idx").empty()) {
-                        const std::string type = xml::attr(ph, "type");
-                        types.emplace(xml::attr(ph, "idx"), type.empty() ? "body" : type);
-                    }
-                    break;
+        xmlDoc* master = template_master();
+        xmlNode* tree = master ? xml::first_p(xml::first_p(xmlDocGetRootElement(master), "cSld"), "spTree") : nullptr;
+        for (xmlNode* shape = tree ? tree->children : nullptr; shape; shape = shape->next) {
+            if (!xml::is_element(shape)) continue;
+            for (xmlNode* c = shape->children; c; c = c->next) {
+                if (!xml::is_element(c) || xml::local_name(c).substr(0, 2) != "nv") continue;
+                xmlNode* ph = xml::first_p(xml::first_p(c, "nvPr"), "ph");
+                if (ph && !xml::attr(ph, "idx").empty()) {
+                    const std::string type = xml::attr(ph, "type");
+                    types.emplace(xml::attr(ph, "idx"), type.empty() ? "body" : type);
                 }
+                break;
             }
         }
         master_placeholders = std::move(types);

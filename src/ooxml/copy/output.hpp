@@ -207,6 +207,8 @@ struct Document::Impl final : DesignOutput {
     std::shared_ptr<design::DesignStore> design;       // kept source designs, when any
     std::vector<SectionMark> sections;
     xml::DocPtr shown_theme;  // the template's theme, parsed when a copy is first compared with it
+    xml::DocPtr shown_master;  // the template's master, parsed when its colour map or placeholders are first asked for
+    xmlDoc* template_master();
     xmlDoc* template_theme() override;
     std::optional<ColorContext> shown_colors;  // the template master's, read with the first text box
     const ColorContext& template_colors() override;

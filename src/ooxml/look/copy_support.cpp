@@ -2,6 +2,7 @@
 // relationship references of copied elements.
 #include "ooxml/look/copy_support.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -140,6 +141,11 @@ xmlNode* new_a_element(xmlNode* context, const char* name) {
     if (ns) xmlSetNs(n, ns);
     else xmlSetNs(n, xmlNewNs(n, xml::bad_cast(xml::NS_A), xml::bad_cast("a")));
     return n;
+}
+
+int paragraph_level(const xmlNode* para) {
+    const long lvl = std::strtol(xml::attr(xml::first_a(const_cast<xmlNode*>(para), "pPr"), "lvl").c_str(), nullptr, 10);
+    return lvl >= 0 && lvl <= 8 ? static_cast<int>(lvl) + 1 : 0;
 }
 
 xmlNode* list_style_made(xmlNode* body) {

@@ -40,6 +40,10 @@ void remap_references(xmlNode* root, const std::function<std::string(const std::
 // as `context` sees it (declared on the element itself where `context` has none).
 xmlNode* new_a_element(xmlNode* context, const char* name);
 
+// The list style level (1..9) of the paragraph `para` (a:p; lvl="0" and no lvl are level 1); 0 for a
+// level out of that range.
+int paragraph_level(const xmlNode* para);
+
 // The list style (a:lstStyle) of the text body `body`, made where the schema puts it (after a:bodyPr)
 // when the body has none.
 xmlNode* list_style_made(xmlNode* body);

@@ -204,9 +204,7 @@ void pin_text_styles(xmlNode* copy, const std::vector<Inherited>& inherited_styl
     std::array<bool, 10> used{};
     for (xmlNode* para = body->children; para; para = para->next) {
         if (!xml::is_a(para, "p")) continue;
-        std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
-        int level = lvl.empty() ? 1 : std::atoi(lvl.c_str()) + 1;
-        if (level >= 1 && level <= 9) used[static_cast<size_t>(level)] = true;
+        used[static_cast<size_t>(paragraph_level(para))] = true;
     }
     for (int level = 1; level <= 9; ++level) {
         const std::string name = "lvl" + std::to_string(level) + "pPr";
@@ -312,9 +310,8 @@ void state_level_colour_on_runs(xmlNode* copy) {
     if (!list) return;
     for (xmlNode* para = body->children; para; para = para->next) {
         if (!xml::is_a(para, "p")) continue;
-        const std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
-        const int level = lvl.empty() ? 1 : std::atoi(lvl.c_str()) + 1;
-        if (level < 1 || level > 9) continue;
+        const int level = paragraph_level(para);
+        if (level == 0) continue;
         xmlNode* fill = nullptr;
         xmlNode* level_run = xml::first_a(xml::first_a(list, "lvl" + std::to_string(level) + "pPr"), "defRPr");
         for (xmlNode* c = level_run ? level_run->children : nullptr; c && !fill; c = c->next)

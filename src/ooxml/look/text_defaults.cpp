@@ -76,10 +76,9 @@ std::vector<std::string> levels_used(xmlNode* body) {
     std::vector<std::string> used;
     for (xmlNode* para = body->children; para; para = para->next) {
         if (!xml::is_a(para, "p")) continue;
-        const std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
-        const int level = lvl.empty() ? 0 : std::atoi(lvl.c_str());
-        if (level < 0 || level > 8) continue;
-        std::string name = "lvl" + std::to_string(level + 1) + "pPr";
+        const int level = paragraph_level(para);
+        if (level == 0) continue;
+        std::string name = "lvl" + std::to_string(level) + "pPr";
         if (std::find(used.begin(), used.end(), name) == used.end()) used.push_back(name);
     }
     return used;

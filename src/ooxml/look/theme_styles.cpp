@@ -166,8 +166,7 @@ std::vector<int> levels_used(xmlNode* body) {
     bool used[10] = {};
     for (xmlNode* p = body->children; p; p = p->next) {
         if (!xml::is_a(p, "p")) continue;
-        long lvl = std::strtol(xml::attr(xml::first_a(p, "pPr"), "lvl").c_str(), nullptr, 10);
-        if (lvl >= 0 && lvl <= 8) used[lvl + 1] = true;
+        used[paragraph_level(p)] = true;
     }
     std::vector<int> levels;
     for (int level = 1; level <= 9; ++level)

@@ -161,10 +161,9 @@ void state_font_in_cells(xmlNode* table, const Typefaces& font) {
         xmlNode* list = list_style_made(n);
         for (xmlNode* para = n->children; para; para = para->next) {
             if (!xml::is_a(para, "p")) continue;
-            const std::string lvl = xml::attr(xml::first_a(para, "pPr"), "lvl");
-            const int level = lvl.empty() ? 0 : std::atoi(lvl.c_str());
-            if (level < 0 || level > 8) continue;
-            const std::string name = "lvl" + std::to_string(level + 1) + "pPr";
+            const int level = paragraph_level(para);
+            if (level == 0) continue;
+            const std::string name = "lvl" + std::to_string(level) + "pPr";
             xmlNode* props = xml::first_a(list, name);
             if (!props) schema::insert_at_place(list, props = new_a_element(list, name.c_str()), schema::kListStyle);
             xmlNode* run = xml::first_a(props, "defRPr");
