@@ -250,6 +250,49 @@ TEST(ThemeLook, ChartColoursLeftToTheThemeAreWrittenOutInTheDefaultModeOnly) {
     }
 }
 
+// A chart of one group alone, its series without colours of their own.
+std::string lone_group_chart(const std::string& group) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea><c:layout/>") +
+           group + "</c:plotArea></c:chart></c:chartSpace>";
+}
+
+TEST(ThemeLook, ChartPointsThatVaryTheirColoursTakeThemSliceBySliceInEveryRing) {
+    const std::string blue = "4F81BD", red = "C0504D", green = "9BBB59";
+    struct Case {
+        const char* name;
+        std::string group;
+        std::vector<std::string> fills;  // in document order, the text's dark colour last
+    };
+    const std::vector<Case> cases = {
+        {"doughnut of two rings", "<c:doughnutChart><c:varyColors val=\"1\"/>" + chart_series(0, 2) + chart_series(1, 2) +
+                                      "<c:holeSize val=\"50\"/></c:doughnutChart>",
+         {blue, red, blue, red, "000000"}},
+        {"pie of two series", "<c:pieChart><c:varyColors val=\"1\"/>" + chart_series(0, 3) + chart_series(1, 3) + "</c:pieChart>",
+         {blue, red, green, blue, red, green, "000000"}},
+        {"doughnut of one colour a ring", "<c:doughnutChart><c:varyColors val=\"0\"/>" + chart_series(0, 2) + chart_series(1, 2) +
+                                              "<c:holeSize val=\"50\"/></c:doughnutChart>",
+         {blue, blue, red, red, "000000"}},
+        {"bars of two series", "<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"1\"/>" +
+                                   chart_series(0, 2) + chart_series(1, 2) +
+                                   "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/><c:scaling/>"
+                                   "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling/>"
+                                   "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>",
+         {blue, red, "000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000, lone_group_chart(c.group)));
+        core::Merger merger;
+        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+        merger.merge(dir / "out.pptx");
+        const std::string chart = chart_in_output(dir / "out.pptx");
+        EXPECT_EQ(fill_colours(chart), c.fills) << chart;
+    }
+}
+
 // Merges dir/a.pptx after a 16:9 deck of the same width (so a 4:3 slide shrinks to three quarters)
 // into dir/out.pptx, and checks the result is sound.
 void merge_after_a_wide_deck(const TempDir& dir, bool keep_source) {

@@ -222,8 +222,10 @@ void colour_group(xmlNode* group, const ChartContext& c, long series_count) {
     const Kind kind = kind_of(group);
     const std::vector<xmlNode*> series = children(group, "ser");
     const bool pie = is_pie(group);
-    // A pie's slices, and the points of a lone series that varies its colours, each take a colour.
-    const bool by_point = series.size() == 1 && flag(child(group, "varyColors"), pie) && kind != Kind::linear;
+    // The points of a series that varies its colours each take a colour: a lone series's, and every
+    // ring of a doughnut (or pie) alike, slice by slice; where several series of another kind share
+    // the group, the colours go by series.
+    const bool by_point = (series.size() == 1 || pie) && flag(child(group, "varyColors"), pie) && kind != Kind::linear;
     for (xmlNode* ser : series) {
         const long index = number(child(ser, "idx"), 0);
         xmlNode* own = child(ser, "spPr");
