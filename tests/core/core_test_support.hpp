@@ -109,4 +109,18 @@ inline void expect_sound(const std::filesystem::path& file) {
     for (const auto& e : check.errors) ADD_FAILURE() << file.filename() << ": " << e;
 }
 
+// Merges dir/a.pptx after a 16:9 deck of the same width (so a 4:3 slide shrinks to three quarters)
+// into dir/out.pptx, and checks the result is sound.
+inline void merge_after_a_wide_deck(const testsupport::TempDir& dir, bool keep_source) {
+    testsupport::DeckSpec wide = coretest::slides(1);
+    wide.height = 5143500;
+    testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(wide));
+    core::Merger merger;
+    merger.keep_source_formatting = keep_source;
+    merger.items.push_back(core::PresentationItem::from_path(dir / "wide.pptx", 0));
+    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 1));
+    merger.merge(dir / "out.pptx");
+    expect_sound(dir / "out.pptx");
+}
+
 }  // namespace coretest

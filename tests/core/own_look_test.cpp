@@ -28,6 +28,7 @@ constexpr const char* kDarkMap = "bg1=\"dk1\" tx1=\"lt1\" bg2=\"dk2\" tx2=\"lt2\
 constexpr const char* kLightMap = "bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\"";
 constexpr const char* kLayout = "ppt/slideLayouts/slideLayout1.xml";
 constexpr const char* kMaster = "ppt/slideMasters/slideMaster1.xml";
+constexpr const char* kTheme = "ppt/theme/theme1.xml";
 
 void replace(std::string& text, const std::string& what, const std::string& with) {
     const auto at = text.find(what);
@@ -431,6 +432,8 @@ TEST(OwnLook, PicturesThatPlaceholdersInheritComeWithTheSlide) {
         {"picture bullet of the master's body style", kMaster,
          "string(//p:sp[.//p:ph]/p:txBody/a:lstStyle/a:lvl1pPr/a:buBlip/a:blip/@r:embed)"},
         {"picture fill of the layout's placeholder", kLayout, "string(//p:sp[.//p:ph]/p:spPr/a:blipFill/a:blip/@r:embed)"},
+        {"picture fill of the theme's third fill style, a shape's style names", kTheme,
+         "string(//p:sp[p:style]/p:spPr/a:blipFill/a:blip/@r:embed)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -440,16 +443,31 @@ TEST(OwnLook, PicturesThatPlaceholdersInheritComeWithTheSlide) {
         spec.shapes = {placeholder("<p:ph idx=\"1\"/>", "<p:spPr/>", "<a:bodyPr/>", "<a:p><a:r><a:t>One</a:t></a:r></a:p>") +
                        "<p:pic><p:nvPicPr><p:cNvPr id=\"5\" name=\"Own\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill><a:blip "
                        "r:embed=\"rId9\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
-                       "<a:ext cx=\"9525\" cy=\"9525\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>"};
+                       "<a:ext cx=\"9525\" cy=\"9525\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>" +
+                       "<p:sp><p:nvSpPr><p:cNvPr id=\"6\" name=\"Styled\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:prstGeom "
+                       "prst=\"ellipse\"><a:avLst/></a:prstGeom></p:spPr><p:style><a:lnRef idx=\"0\"><a:schemeClr val=\"accent1\"/>"
+                       "</a:lnRef><a:fillRef idx=\"3\"><a:schemeClr val=\"accent2\"/></a:fillRef><a:effectRef idx=\"0\">"
+                       "<a:schemeClr val=\"accent1\"/></a:effectRef><a:fontRef idx=\"minor\"/></p:style></p:sp>"};
         spec.slide1_extra_rels = testsupport::relationship("rId9", kRelImage, "../media/own.png");
         spec.extra_content_types = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
         auto entries = testsupport::minimal_deck_entries(spec);
         entries.push_back({"ppt/media/own.png", png_bytes('o'), true});
         entries.push_back({"ppt/media/design.png", png_bytes('d'), true});
-        const std::string rels = c.part == kMaster ? "ppt/slideMasters/_rels/slideMaster1.xml.rels" : "ppt/slideLayouts/_rels/slideLayout1.xml.rels";
+        const std::string rels = c.part == kMaster   ? "ppt/slideMasters/_rels/slideMaster1.xml.rels"
+                                 : c.part == kTheme ? "ppt/theme/_rels/theme1.xml.rels"
+                                                    : "ppt/slideLayouts/_rels/slideLayout1.xml.rels";
+        if (c.part == kTheme)
+            entries.push_back({rels, "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                     "</Relationships>"});
         replace(entry(entries, rels).data, "</Relationships>",
                 testsupport::relationship("rId9", kRelImage, "../media/design.png") + "</Relationships>");
-        if (c.part == kMaster) {
+        if (c.part == kTheme) {
+            std::string& theme = entry(entries, kTheme).data;
+            const auto list = theme.find("</a:fillStyleLst>");
+            const auto third = theme.rfind("<a:solidFill>", list);
+            theme.replace(third, list - third, "<a:blipFill><a:blip xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/"
+                                               "2006/relationships\" r:embed=\"rId9\"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>");
+        } else if (c.part == kMaster) {
             replace(entry(entries, kMaster).data, "</p:sldMaster>",
                     "<p:txStyles><p:bodyStyle><a:lvl1pPr marL=\"342900\"><a:buBlip><a:blip r:embed=\"rId9\"/></a:buBlip>"
                     "</a:lvl1pPr></p:bodyStyle></p:txStyles></p:sldMaster>");

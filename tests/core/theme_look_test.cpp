@@ -1,6 +1,6 @@
 // The default mode puts slides on the template's theme; what a slide took from its own theme (the
-// style matrix behind p:style, theme fonts, a chart's automatic colours) is written out so that it
-// keeps its look. A fitted slide's chart text and SmartArt drawing follow the fit, in both modes.
+// style matrix behind p:style, theme fonts) is written out so that it keeps its look (charts: in
+// theme_look_charts_test.cpp). A fitted slide's SmartArt drawing follows the fit, in both modes.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -157,130 +157,6 @@ TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
     }
 }
 
-constexpr const char* kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
-constexpr const char* kChartRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
-
-std::string values(int n) {
-    std::string pts;
-    for (int i = 0; i < n; ++i) pts += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + std::to_string(i + 1) + "</c:v></c:pt>";
-    return "<c:val><c:numLit><c:formatCode>General</c:formatCode><c:ptCount val=\"" + std::to_string(n) + "\"/>" + pts +
-           "</c:numLit></c:val>";
-}
-
-std::string chart_series(int idx, int points) {
-    return "<c:ser><c:idx val=\"" + std::to_string(idx) + "\"/><c:order val=\"" + std::to_string(idx) + "\"/>" +
-           values(points) + "</c:ser>";
-}
-
-// A bar chart of two series and a pie of three slices, none with colours of its own.
-std::string chart_xml() {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                       "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
-                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:title><c:overlay val=\"0\"/>"
-                       "</c:title><c:plotArea><c:layout/><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>"
-                       "<c:varyColors val=\"0\"/>") +
-           chart_series(0, 2) + chart_series(1, 2) +
-           "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:pieChart><c:varyColors val=\"1\"/>" + chart_series(2, 3) +
-           "</c:pieChart><c:catAx><c:axId val=\"1\"/><c:scaling/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx>"
-           "<c:valAx><c:axId val=\"2\"/><c:scaling/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea>"
-           "</c:chart></c:chartSpace>";
-}
-
-// The chart above with a line of markers 8 and 2 points large (the smallest a marker may be).
-std::string chart_with_markers() {
-    std::string chart = chart_xml();
-    const std::string line = "<c:lineChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/><c:ser><c:idx val=\"3\"/>"
-                             "<c:order val=\"3\"/><c:marker><c:symbol val=\"circle\"/><c:size val=\"8\"/></c:marker>"
-                             "<c:dPt><c:idx val=\"1\"/><c:marker><c:symbol val=\"square\"/><c:size val=\"2\"/></c:marker></c:dPt>" +
-                             values(2) + "</c:ser><c:marker val=\"1\"/><c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart>";
-    chart.insert(chart.find("<c:catAx>"), line);
-    return chart;
-}
-
-// A deck of the given size whose one slide shows `chart` (the chart above unless told).
-std::vector<ZipEntry> chart_deck(long long width, long long height, const std::string& chart = chart_xml()) {
-    testsupport::DeckSpec spec = coretest::slides(1);
-    spec.width = width;
-    spec.height = height;
-    spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Chart\"/><p:cNvGraphicFramePr/><p:nvPr/>"
-                   "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"4572000\" cy=\"3429000\"/></p:xfrm>"
-                   "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
-                   "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId7\"/></a:graphicData>"
-                   "</a:graphic></p:graphicFrame>"};
-    spec.extra_content_types = std::string("<Override PartName=\"/ppt/charts/chart1.xml\" ContentType=\"") + kChartType + "\"/>";
-    spec.extra_entries = {{"ppt/charts/chart1.xml", chart}};
-    spec.slide1_extra_rels = std::string("<Relationship Id=\"rId7\" Type=\"") + kChartRel + "\" Target=\"../charts/chart1.xml\"/>";
-    return testsupport::minimal_deck_entries(spec);
-}
-
-std::string chart_in_output(const fs::path& out) {
-    const std::string types = read_entry(out, "[Content_Types].xml");
-    std::smatch m;
-    if (!std::regex_search(types, m, std::regex("PartName=\"/(ppt/charts/[^\"]+)\""))) return {};
-    return read_entry(out, m[1]);
-}
-
-std::vector<std::string> fill_colours(const std::string& chart) {
-    std::vector<std::string> out;
-    const std::regex fill("<a:solidFill><a:srgbClr val=\"([0-9A-F]{6})\"/></a:solidFill>");
-    for (auto it = std::sregex_iterator(chart.begin(), chart.end(), fill); it != std::sregex_iterator(); ++it)
-        out.push_back((*it)[1]);
-    return out;
-}
-
-TEST(ThemeLook, ChartColoursLeftToTheThemeAreWrittenOutInTheDefaultModeOnly) {
-    TempDir dir;
-    testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000));
-    for (const bool keep_source : {false, true}) {
-        SCOPED_TRACE(keep_source ? "keep-source" : "default");
-        core::Merger merger;
-        merger.keep_source_formatting = keep_source;
-        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
-        merger.merge(dir / "out.pptx");
-        coretest::expect_sound(dir / "out.pptx");
-        const std::string chart = chart_in_output(dir / "out.pptx");
-        if (keep_source) {
-            EXPECT_EQ(chart, chart_xml());
-            continue;
-        }
-        // The two bar series in accents 1 and 2, the slices in accents 1 to 3, the text in the dark colour.
-        const std::vector<std::string> expected = {"4F81BD", "C0504D", "4F81BD", "C0504D", "9BBB59", "000000"};
-        EXPECT_EQ(fill_colours(chart), expected) << chart;
-        EXPECT_EQ(chart.find("schemeClr"), std::string::npos);
-    }
-}
-
-// Merges dir/a.pptx after a 16:9 deck of the same width (so a 4:3 slide shrinks to three quarters)
-// into dir/out.pptx, and checks the result is sound.
-void merge_after_a_wide_deck(const TempDir& dir, bool keep_source) {
-    testsupport::DeckSpec wide = coretest::slides(1);
-    wide.height = 5143500;
-    testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(wide));
-    core::Merger merger;
-    merger.keep_source_formatting = keep_source;
-    merger.items.push_back(core::PresentationItem::from_path(dir / "wide.pptx", 0));
-    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 1));
-    merger.merge(dir / "out.pptx");
-    coretest::expect_sound(dir / "out.pptx");
-}
-
-// A 4:3 slide after a 16:9 deck of the same width shrinks to three quarters: its chart's text too,
-// whether it keeps its design or not, also where the chart leaves sizes to the defaults, and the
-// chart's markers (left at their size, they were drawn a third too large), none below 2 points.
-TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
-    TempDir dir;
-    testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000, chart_with_markers()));
-    for (const bool keep_source : {false, true}) {
-        SCOPED_TRACE(keep_source ? "keep-source" : "default");
-        merge_after_a_wide_deck(dir, keep_source);
-        const std::string chart = chart_in_output(dir / "out.pptx");
-        EXPECT_NE(chart.find("<a:defRPr sz=\"750\""), std::string::npos) << chart;   // the chart's 10 points
-        EXPECT_NE(chart.find("<a:defRPr sz=\"1350\""), std::string::npos) << chart;  // its title's 18
-        EXPECT_NE(chart.find("<c:symbol val=\"circle\"/><c:size val=\"6\"/>"), std::string::npos) << chart;
-        EXPECT_NE(chart.find("<c:symbol val=\"square\"/><c:size val=\"2\"/>"), std::string::npos) << chart;
-    }
-}
-
 // A deck of the given size whose one slide shows a SmartArt diagram with its cached drawing: one
 // shape at (914400, 457200), 2743200 x 1371600 inside the frame, its text at 24 points. `grouped` puts
 // the frame in a group with a box of its own (child coordinates the same as the slide's).
@@ -367,7 +243,7 @@ TEST(ThemeLook, SmartArtOfAFittedSlideFollowsTheFit) {
         for (const bool keep_source : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (keep_source ? ", keep-source" : ", default"));
             testsupport::write_zip(dir / "a.pptx", smartart_deck(9144000, 6858000, c.grouped));
-            merge_after_a_wide_deck(dir, keep_source);
+            coretest::merge_after_a_wide_deck(dir, keep_source);
             const std::string drawing = part_in_output(dir / "out.pptx", "diagramDrawing\\+xml");
             ASSERT_FALSE(drawing.empty());
             const std::string box = c.box;

@@ -222,8 +222,10 @@ void colour_group(xmlNode* group, const ChartContext& c, long series_count) {
     const Kind kind = kind_of(group);
     const std::vector<xmlNode*> series = children(group, "ser");
     const bool pie = is_pie(group);
-    // A pie's slices, and the points of a lone series that varies its colours, each take a colour.
-    const bool by_point = series.size() == 1 && flag(child(group, "varyColors"), pie) && kind != Kind::linear;
+    // The points of a series that varies its colours each take a colour: a lone series's, and every
+    // ring of a doughnut (or pie) alike, slice by slice; where several series of another kind share
+    // the group, the colours go by series.
+    const bool by_point = (series.size() == 1 || pie) && flag(child(group, "varyColors"), pie) && kind != Kind::linear;
     for (xmlNode* ser : series) {
         const long index = number(child(ser, "idx"), 0);
         xmlNode* own = child(ser, "spPr");
@@ -413,24 +415,25 @@ void give_size(xmlNode* run, const char* size) {
     if (!xml::has_attr(run, "sz")) xmlSetProp(run, xml::bad_cast("sz"), xml::bad_cast(size));
 }
 
-// A chart title that sets no size is drawn at 18 points, whatever the chart's own size says.
-void give_title_size(xmlNode* title) {
+// A chart title that sets no size is drawn at 1.2 times the size the chart states for its text, or
+// at 18 points where the chart states none.
+void give_title_size(xmlNode* title, const char* size) {
     if (!title || has_size(title)) return;
     if (xmlNode* rich = child(child(title, "tx"), "rich")) {
         for (xmlNode* p = rich->children; p; p = p->next) {
             if (!xml::is_a(p, "p")) continue;
-            give_size(paragraph_run_defaults(p), "1800");
+            give_size(paragraph_run_defaults(p), size);
         }
         return;
     }
     xmlNode* text = child(title, "txPr");
     if (!text) {
-        give_size(new_text_properties(title, {"extLst"}), "1800");
+        give_size(new_text_properties(title, {"extLst"}), size);
         return;
     }
     xmlNode* p = xml::first_a(text, "p");
     xmlNode* pr = p ? xml::first_a(p, "pPr") : nullptr;
-    if (xmlNode* run = pr ? xml::first_a(pr, "defRPr") : nullptr) give_size(run, "1800");
+    if (xmlNode* run = pr ? xml::first_a(pr, "defRPr") : nullptr) give_size(run, size);
 }
 
 // Markers are sized in points, like text: they shrink and grow with it, within the 2 to 72 points a
@@ -467,8 +470,11 @@ void write_out_chart_colors(xmlNode* chart_space, const SourceTheme& source) {
 
 void scale_chart_text(xmlNode* chart_space, double factor) {
     if (!chart_space || factor == 1.0) return;
-    give_size(chart_run_defaults(chart_space), "1000");
-    give_title_size(child(child(chart_space, "chart"), "title"));
+    xmlNode* base = chart_run_defaults(chart_space);
+    const long stated = xml::has_attr(base, "sz") ? std::strtol(xml::attr(base, "sz").c_str(), nullptr, 10) : 0;
+    const std::string title_size = stated > 0 ? std::to_string(std::min(stated * 6 / 5, 400000L)) : "1800";
+    give_size(base, "1000");
+    give_title_size(child(child(chart_space, "chart"), "title"), title_size.c_str());
     scale_text_and_lines(chart_space, factor);
     scale_marker_sizes(chart_space, factor);
 }

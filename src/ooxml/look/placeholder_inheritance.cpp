@@ -345,10 +345,30 @@ std::optional<unsigned long long> index_value(const std::string& idx) {
     return v;
 }
 
+// The shapes a markup-compatibility wrapper holds, branch by branch in document order: the same
+// shape written for applications that know an extension and for those that do not.
+std::vector<xmlNode*> alternative_shapes(xmlNode* wrapper) {
+    std::vector<xmlNode*> shapes;
+    for (xmlNode* branch = wrapper->children; branch; branch = branch->next) {
+        if (!xml::is_element(branch) || (xml::local_name(branch) != "Choice" && xml::local_name(branch) != "Fallback")) continue;
+        for (xmlNode* c = branch->children; c; c = c->next)
+            if (xml::is_element(c)) shapes.push_back(c);
+    }
+    return shapes;
+}
+
+bool is_alternative_content(const xmlNode* n) { return xml::is_element(n) && xml::local_name(n) == "AlternateContent"; }
+
+void pin_one_placeholder(xmlNode* copy, xmlNode* original, SourceSlide::Impl& src);
+
 }  // namespace
 
 void move_placeholder_off_master_index(xmlNode* copy, const std::map<std::string, std::string>& master_types,
                                        const std::vector<xmlNode*>& slide_shapes) {
+    if (is_alternative_content(copy)) {
+        for (xmlNode* shape : alternative_shapes(copy)) move_placeholder_off_master_index(shape, master_types, slide_shapes);
+        return;
+    }
     xmlNode* ph = placeholder_of(copy);
     if (!ph) return;
     const std::string idx = xml::attr(ph, "idx");
@@ -367,6 +387,20 @@ void move_placeholder_off_master_index(xmlNode* copy, const std::map<std::string
 }
 
 void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, SourceSlide::Impl& src) {
+    if (!is_alternative_content(copy)) {
+        pin_one_placeholder(copy, original, src);
+        return;
+    }
+    // A placeholder wrapped for an extension (text with equations, say) inherits in each branch.
+    const std::vector<xmlNode*> copies = alternative_shapes(copy);
+    const std::vector<xmlNode*> originals = is_alternative_content(original) ? alternative_shapes(original) : std::vector<xmlNode*>{};
+    if (copies.size() != originals.size()) return;
+    for (std::size_t i = 0; i < copies.size(); ++i) pin_one_placeholder(copies[i], originals[i], src);
+}
+
+namespace {
+
+void pin_one_placeholder(xmlNode* copy, xmlNode* original, SourceSlide::Impl& src) {
     xmlNode* ph = placeholder_of(original);
     if (!ph) return;
     SourcePresentation::Impl& pres = src.presentation->impl();
@@ -424,5 +458,7 @@ void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, Sour
     const std::string family = ph_family(ph_type(ph));
     if (family == "dt" || family == "ftr" || family == "sldNum") state_level_colour_on_runs(copy);
 }
+
+}  // namespace
 
 }  // namespace ooxml

@@ -107,15 +107,36 @@ void adopt(xmlNode* parent, xmlNode* child, const schema::Order& groups) {
     xmlDOMWrapReconcileNamespaces(nullptr, child, 1);
 }
 
-void write_fill(xmlNode* properties, xmlNode* entry, xmlNode* colour) {
+// The relationship ids in what was written from the theme become ids standing for the theme's.
+void pin_theme_references(xmlNode* written, const SourceTheme& source) {
+    if (!written || !source.pinned || source.part.empty()) return;
+    walk_within(written, [&](xmlNode* n) {
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            if (!xml::is_r_namespace(a->ns)) continue;
+            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+            const std::string id = xml::to_string(v);
+            xmlFree(v);
+            if (id.empty()) continue;
+            const std::string stands_for = source.part.str() + "#" + id;
+            (*source.pinned)[stands_for] = {source.part, id};
+            xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(stands_for.c_str()));
+        }
+    });
+}
+
+void write_fill(xmlNode* properties, xmlNode* entry, xmlNode* colour, const SourceTheme& source) {
     if (child_in_group(properties, kShapeProperties, kFillGroup)) return;
-    if (xmlNode* fill = instantiate_style_entry(properties->doc, entry, colour)) adopt(properties, fill, kShapeProperties);
+    if (xmlNode* fill = instantiate_style_entry(properties->doc, entry, colour)) {
+        pin_theme_references(fill, source);
+        adopt(properties, fill, kShapeProperties);
+    }
 }
 
 // The style's line under the shape's own: its attributes and each group of its children win.
-void write_line(xmlNode* properties, xmlNode* entry, xmlNode* colour) {
+void write_line(xmlNode* properties, xmlNode* entry, xmlNode* colour, const SourceTheme& source) {
     xmlNode* line = instantiate_style_entry(properties->doc, entry, colour);
     if (!line) return;
+    pin_theme_references(line, source);
     if (xmlNode* own = xml::first_a(properties, "ln")) {
         for (xmlAttr* a = own->properties; a; a = a->next) {
             xmlChar* v = xmlNodeListGetString(own->doc, a->children, 1);
@@ -142,7 +163,7 @@ void write_line(xmlNode* properties, xmlNode* entry, xmlNode* colour) {
 
 // An effect style holds effects, and may hold a 3-D scene and shape properties: each part the shape
 // does not set itself.
-void write_effects(xmlNode* properties, xmlNode* entry, xmlNode* colour) {
+void write_effects(xmlNode* properties, xmlNode* entry, xmlNode* colour, const SourceTheme& source) {
     const bool own_effects = xml::first_a(properties, "effectLst") || xml::first_a(properties, "effectDag");
     for (xmlNode* c = entry->children; c; c = c->next) {
         if (!xml::is_element(c)) continue;
@@ -150,7 +171,10 @@ void write_effects(xmlNode* properties, xmlNode* entry, xmlNode* colour) {
         const bool effects = name == "effectLst" || name == "effectDag";
         const bool taken = effects ? own_effects : (!(name == "scene3d" || name == "sp3d") || xml::first_a(properties, name));
         if (taken) continue;
-        if (xmlNode* part = instantiate_style_entry(properties->doc, c, colour)) adopt(properties, part, kShapeProperties);
+        if (xmlNode* part = instantiate_style_entry(properties->doc, c, colour)) {
+            pin_theme_references(part, source);
+            adopt(properties, part, kShapeProperties);
+        }
     }
     // An effect style without a list of effects still means "no effects" rather than the shown theme's.
     if (!own_effects && !xml::first_a(entry, "effectLst") && !xml::first_a(entry, "effectDag")) {
@@ -224,9 +248,9 @@ void write_out_style(xmlNode* shape, xmlNode* style, const SourceTheme& source) 
         xmlNode* entry = theme_style_entry(source.theme, name, idx);
         if (!entry || (source.shown_with && same_entry(entry, theme_style_entry(source.shown_with, name, idx)))) continue;
         xmlNode* colour = first_element(ref);
-        if (name == "fillRef") write_fill(properties, entry, colour);
-        else if (name == "lnRef") write_line(properties, entry, colour);
-        else write_effects(properties, entry, colour);
+        if (name == "fillRef") write_fill(properties, entry, colour, source);
+        else if (name == "lnRef") write_line(properties, entry, colour, source);
+        else write_effects(properties, entry, colour, source);
     }
 }
 

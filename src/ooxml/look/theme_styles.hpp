@@ -5,9 +5,12 @@
 // shape keeps its look.
 #include <libxml/tree.h>
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "ooxml/package/part_name.hpp"
 #include "ooxml/source/theme_colors.hpp"
 
 namespace ooxml {
@@ -18,6 +21,11 @@ struct SourceTheme {
     // The theme the copy is shown with. Where its entry equals the source's, the style reference is
     // left to do its work; without it every entry is written out.
     xmlDoc* shown_with = nullptr;
+    // A style entry may name a picture of the theme's (a picture fill): written out, its id stands for
+    // the theme part's relationship in `pinned` (written id -> part, id there), which the slide's
+    // carrying resolves. Without `pinned` an entry's ids are written as they are.
+    PartName part;
+    std::map<std::string, std::pair<PartName, std::string>>* pinned = nullptr;
 };
 
 // For `shape` and every shape inside it (groups, SmartArt drawings) that has a style: a fill, line or

@@ -80,7 +80,13 @@ const SourceTheme* theme_for_look(Slide::Impl& t, SourceSlide::Impl& s) {
         try {
             const PartName theme = theme_of_slide(pres, s.part);
             if (theme.empty()) throw PackageError("brak motywu");
-            t.source_theme = SourceTheme{pres.parsed_part(theme), &s.colors, t.owner ? t.owner->template_theme() : nullptr};
+            SourceTheme look;
+            look.theme = pres.parsed_part(theme);
+            look.colors = &s.colors;
+            look.shown_with = t.owner ? t.owner->template_theme() : nullptr;
+            look.part = theme;
+            look.pinned = &s.inherited_references;
+            t.source_theme = look;
         } catch (const std::exception& e) {
             t.theme_warning = "Style motywu slajdu " + pres.package->describe(s.part) + " pominięte: " + e.what();
         }
@@ -227,7 +233,11 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
 
     // Parts met on the way are written with the slide's look.
     PartLook look;
-    if (const SourceTheme* theme = theme_for_look(t, s)) look.freeze = *theme;
+    if (const SourceTheme* theme = theme_for_look(t, s)) {
+        look.freeze = *theme;
+        // Parts met on the way carry their own references: a theme picture's id would not resolve there.
+        look.freeze->pinned = nullptr;
+    }
     if (t.fit) look.scale = t.fit->factor;
     if (!t.theme_warning.empty()) {
         report.left_out.push_back(t.theme_warning);

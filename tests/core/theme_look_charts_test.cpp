@@ -1,0 +1,186 @@
+// A chart copied in the default mode keeps the colours its theme gave it: its series', slices' and
+// text colours are written out where the chart left them to the theme. A fitted slide's chart text and
+// markers follow the fit, in both modes.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/merger_core.hpp"
+#include "core_test_support.hpp"
+
+using testsupport::read_entry;
+using testsupport::TempDir;
+using testsupport::ZipEntry;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr const char* kChartRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
+
+std::string values(int n) {
+    std::string pts;
+    for (int i = 0; i < n; ++i) pts += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + std::to_string(i + 1) + "</c:v></c:pt>";
+    return "<c:val><c:numLit><c:formatCode>General</c:formatCode><c:ptCount val=\"" + std::to_string(n) + "\"/>" + pts +
+           "</c:numLit></c:val>";
+}
+
+std::string chart_series(int idx, int points) {
+    return "<c:ser><c:idx val=\"" + std::to_string(idx) + "\"/><c:order val=\"" + std::to_string(idx) + "\"/>" +
+           values(points) + "</c:ser>";
+}
+
+// A bar chart of two series and a pie of three slices, none with colours of its own.
+std::string chart_xml() {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:title><c:overlay val=\"0\"/>"
+                       "</c:title><c:plotArea><c:layout/><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>"
+                       "<c:varyColors val=\"0\"/>") +
+           chart_series(0, 2) + chart_series(1, 2) +
+           "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:pieChart><c:varyColors val=\"1\"/>" + chart_series(2, 3) +
+           "</c:pieChart><c:catAx><c:axId val=\"1\"/><c:scaling/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx>"
+           "<c:valAx><c:axId val=\"2\"/><c:scaling/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea>"
+           "</c:chart></c:chartSpace>";
+}
+
+// The chart above with a line of markers 8 and 2 points large (the smallest a marker may be).
+std::string chart_with_markers() {
+    std::string chart = chart_xml();
+    const std::string line = "<c:lineChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/><c:ser><c:idx val=\"3\"/>"
+                             "<c:order val=\"3\"/><c:marker><c:symbol val=\"circle\"/><c:size val=\"8\"/></c:marker>"
+                             "<c:dPt><c:idx val=\"1\"/><c:marker><c:symbol val=\"square\"/><c:size val=\"2\"/></c:marker></c:dPt>" +
+                             values(2) + "</c:ser><c:marker val=\"1\"/><c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart>";
+    chart.insert(chart.find("<c:catAx>"), line);
+    return chart;
+}
+
+// A deck of the given size whose one slide shows `chart` (the chart above unless told).
+std::vector<ZipEntry> chart_deck(long long width, long long height, const std::string& chart = chart_xml()) {
+    testsupport::DeckSpec spec = coretest::slides(1);
+    spec.width = width;
+    spec.height = height;
+    spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Chart\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                   "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"4572000\" cy=\"3429000\"/></p:xfrm>"
+                   "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+                   "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId7\"/></a:graphicData>"
+                   "</a:graphic></p:graphicFrame>"};
+    spec.extra_content_types = std::string("<Override PartName=\"/ppt/charts/chart1.xml\" ContentType=\"") + kChartType + "\"/>";
+    spec.extra_entries = {{"ppt/charts/chart1.xml", chart}};
+    spec.slide1_extra_rels = std::string("<Relationship Id=\"rId7\" Type=\"") + kChartRel + "\" Target=\"../charts/chart1.xml\"/>";
+    return testsupport::minimal_deck_entries(spec);
+}
+
+std::string chart_in_output(const fs::path& out) {
+    const std::string types = read_entry(out, "[Content_Types].xml");
+    std::smatch m;
+    if (!std::regex_search(types, m, std::regex("PartName=\"/(ppt/charts/[^\"]+)\""))) return {};
+    return read_entry(out, m[1]);
+}
+
+std::vector<std::string> fill_colours(const std::string& chart) {
+    std::vector<std::string> out;
+    const std::regex fill("<a:solidFill><a:srgbClr val=\"([0-9A-F]{6})\"/></a:solidFill>");
+    for (auto it = std::sregex_iterator(chart.begin(), chart.end(), fill); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+TEST(ThemeLook, ChartColoursLeftToTheThemeAreWrittenOutInTheDefaultModeOnly) {
+    TempDir dir;
+    testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000));
+    for (const bool keep_source : {false, true}) {
+        SCOPED_TRACE(keep_source ? "keep-source" : "default");
+        core::Merger merger;
+        merger.keep_source_formatting = keep_source;
+        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+        merger.merge(dir / "out.pptx");
+        coretest::expect_sound(dir / "out.pptx");
+        const std::string chart = chart_in_output(dir / "out.pptx");
+        if (keep_source) {
+            EXPECT_EQ(chart, chart_xml());
+            continue;
+        }
+        // The two bar series in accents 1 and 2, the slices in accents 1 to 3, the text in the dark colour.
+        const std::vector<std::string> expected = {"4F81BD", "C0504D", "4F81BD", "C0504D", "9BBB59", "000000"};
+        EXPECT_EQ(fill_colours(chart), expected) << chart;
+        EXPECT_EQ(chart.find("schemeClr"), std::string::npos);
+    }
+}
+
+// A chart of one group alone, its series without colours of their own.
+std::string lone_group_chart(const std::string& group) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea><c:layout/>") +
+           group + "</c:plotArea></c:chart></c:chartSpace>";
+}
+
+TEST(ThemeLook, ChartPointsThatVaryTheirColoursTakeThemSliceBySliceInEveryRing) {
+    const std::string blue = "4F81BD", red = "C0504D", green = "9BBB59";
+    struct Case {
+        const char* name;
+        std::string group;
+        std::vector<std::string> fills;  // in document order, the text's dark colour last
+    };
+    const std::vector<Case> cases = {
+        {"doughnut of two rings", "<c:doughnutChart><c:varyColors val=\"1\"/>" + chart_series(0, 2) + chart_series(1, 2) +
+                                      "<c:holeSize val=\"50\"/></c:doughnutChart>",
+         {blue, red, blue, red, "000000"}},
+        {"pie of two series", "<c:pieChart><c:varyColors val=\"1\"/>" + chart_series(0, 3) + chart_series(1, 3) + "</c:pieChart>",
+         {blue, red, green, blue, red, green, "000000"}},
+        {"doughnut of one colour a ring", "<c:doughnutChart><c:varyColors val=\"0\"/>" + chart_series(0, 2) + chart_series(1, 2) +
+                                              "<c:holeSize val=\"50\"/></c:doughnutChart>",
+         {blue, blue, red, red, "000000"}},
+        {"bars of two series", "<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"1\"/>" +
+                                   chart_series(0, 2) + chart_series(1, 2) +
+                                   "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/><c:scaling/>"
+                                   "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling/>"
+                                   "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>",
+         {blue, red, "000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000, lone_group_chart(c.group)));
+        core::Merger merger;
+        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+        merger.merge(dir / "out.pptx");
+        const std::string chart = chart_in_output(dir / "out.pptx");
+        EXPECT_EQ(fill_colours(chart), c.fills) << chart;
+    }
+}
+
+// A 4:3 slide after a 16:9 deck of the same width shrinks to three quarters: its chart's text too,
+// whether it keeps its design or not, also where the chart leaves sizes to the defaults, and the
+// chart's markers (left at their size, they were drawn a third too large), none below 2 points.
+// A title without a size is drawn 1.2 times as large as the chart's text where the chart states a size
+// for it, at 18 points otherwise: both stated, scaled, on a fitted slide.
+TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
+    std::string sized = chart_with_markers();
+    sized.replace(sized.find("</c:chart>"), 10,
+                  "</c:chart><c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"2000\"/></a:pPr></a:p></c:txPr>");
+    const struct {
+        std::string chart;
+        const char* text;   // the chart's text size, scaled
+        const char* title;  // its title's
+    } cases[] = {{chart_with_markers(), "750", "1350"}, {sized, "1500", "1800"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000, c.chart));
+        for (const bool keep_source : {false, true}) {
+            SCOPED_TRACE(std::string(keep_source ? "keep-source, " : "default, ") + "text " + c.text);
+            coretest::merge_after_a_wide_deck(dir, keep_source);
+            const std::string chart = chart_in_output(dir / "out.pptx");
+            EXPECT_NE(chart.find(std::string("<a:defRPr sz=\"") + c.text + "\""), std::string::npos) << chart;
+            EXPECT_NE(chart.find(std::string("<a:defRPr sz=\"") + c.title + "\""), std::string::npos) << chart;
+            EXPECT_NE(chart.find("<c:symbol val=\"circle\"/><c:size val=\"6\"/>"), std::string::npos) << chart;
+            EXPECT_NE(chart.find("<c:symbol val=\"square\"/><c:size val=\"2\"/>"), std::string::npos) << chart;
+        }
+    }
+}
+
+}  // namespace
