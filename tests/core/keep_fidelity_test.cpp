@@ -49,30 +49,47 @@ const char* const kSlideNumber =
 }  // namespace
 
 // A slide number's text falls back past its layout and master to the presentation's text defaults;
-// the merged document's are the template's, so the kept master's number placeholder states the deck's.
-TEST(KeepFidelity, MasterFieldPlaceholdersTakeTheDeckTextDefaultsUnderTheirOwn) {
-    TempDir dir;
-    auto entries = testsupport::minimal_deck_entries({});
-    std::string& pres = entry(entries, "ppt/presentation.xml").data;
-    pres.insert(pres.find("</p:presentation>"), "<p:defaultTextStyle><a:lvl1pPr algn=\"l\"><a:defRPr sz=\"2800\">"
-                                                "<a:latin typeface=\"Georgia\"/></a:defRPr></a:lvl1pPr></p:defaultTextStyle>");
-    std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
-    master.insert(master.find("</p:spTree>"), kSlideNumber);
-    testsupport::write_zip(dir / "a.pptx", entries);
-    merge(dir / "a.pptx", dir / "out.pptx", true);
-    expect_sound(dir / "out.pptx");
-    std::string copied;
-    for (int i = 1; i < 4 && copied.find("Number") == std::string::npos; ++i) {
-        try {
-            copied = read_entry(dir / "out.pptx", "ppt/slideMasters/slideMaster" + std::to_string(i) + ".xml");
-        } catch (const std::exception&) {
+// the merged document's are the template's, so the kept master's number placeholder states the deck's,
+// and so does a layout's where the master has none to inherit from (but not where it has one).
+TEST(KeepFidelity, FieldPlaceholdersTakeTheDeckTextDefaultsUnderTheirOwn) {
+    const std::string own = "<a:lstStyle><a:lvl1pPr algn=\"r\"/></a:lstStyle>";
+    const std::string deck = "<a:lstStyle><a:lvl1pPr algn=\"r\"><a:defRPr sz=\"2800\"><a:latin typeface=\"Georgia\"/>"
+                             "</a:defRPr></a:lvl1pPr></a:lstStyle>";
+    struct Case {
+        const char* name;
+        bool on_master, on_layout;
+        const char* read;  // the copied part whose placeholder is looked at
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"on the master", true, false, "ppt/slideMasters/slideMaster", deck},  // its own alignment wins
+        {"on the layout alone", false, true, "ppt/slideLayouts/slideLayout", deck},
+        {"on both", true, true, "ppt/slideLayouts/slideLayout", own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto entries = testsupport::minimal_deck_entries({});
+        std::string& pres = entry(entries, "ppt/presentation.xml").data;
+        pres.insert(pres.find("</p:presentation>"), "<p:defaultTextStyle><a:lvl1pPr algn=\"l\"><a:defRPr sz=\"2800\">"
+                                                    "<a:latin typeface=\"Georgia\"/></a:defRPr></a:lvl1pPr></p:defaultTextStyle>");
+        for (const auto& [wanted, part] : {std::pair{c.on_master, "ppt/slideMasters/slideMaster1.xml"},
+                                           std::pair{c.on_layout, "ppt/slideLayouts/slideLayout1.xml"}}) {
+            std::string& xml = entry(entries, part).data;
+            if (wanted) xml.insert(xml.find("</p:spTree>"), kSlideNumber);
         }
+        testsupport::write_zip(dir / "a.pptx", entries);
+        merge(dir / "a.pptx", dir / "out.pptx", true);
+        expect_sound(dir / "out.pptx");
+        std::string copied;
+        for (int i = 1; i < 40 && copied.find("Number") == std::string::npos; ++i) {
+            try {
+                copied = read_entry(dir / "out.pptx", c.read + std::to_string(i) + ".xml");
+            } catch (const std::exception&) {
+            }
+        }
+        EXPECT_EQ(list_style_of(copied, "Number"), c.expected) << copied;
     }
-    // Its own alignment wins; size and font are the deck's.
-    EXPECT_EQ(list_style_of(copied, "Number"),
-              "<a:lstStyle><a:lvl1pPr algn=\"r\"><a:defRPr sz=\"2800\"><a:latin typeface=\"Georgia\"/></a:defRPr>"
-              "</a:lvl1pPr></a:lstStyle>")
-        << copied;
 }
 
 // A deck without p:defaultTextStyle has the application's defaults: every level at the left margin,

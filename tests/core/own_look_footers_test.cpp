@@ -80,3 +80,40 @@ TEST(OwnLook, FootersStateTheirLevelsTextColourOnEachRun) {
         }
     }
 }
+
+// A date, footer or number whose master has no placeholder of its kind falls back past its layout to
+// the presentation's text defaults, not to the master's style for other text (LibreOffice draws a
+// layout's footer so); where the master has one, the master's placeholder and other-text style stay.
+TEST(OwnLook, AFooterWithoutOneOnItsMasterTakesTheDeckTextDefaults) {
+    for (const bool on_master : {false, true}) {
+        SCOPED_TRACE(on_master ? "the master has a footer" : "the master has none");
+        TempDir dir;
+        auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
+        std::string& slide_xml = entry(entries, "ppt/slides/slide1.xml").data;
+        slide_xml.replace(slide_xml.find("<p:sp>"), std::string::npos,
+                          footer_placeholder("<p:ph type=\"ftr\" sz=\"quarter\" idx=\"11\"/>",
+                                             "<a:p><a:r><a:t>testdoc</a:t></a:r></a:p>") +
+                              "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+        std::string& pres = entry(entries, "ppt/presentation.xml").data;
+        pres.insert(pres.find("</p:presentation>"),
+                    "<p:defaultTextStyle><a:lvl1pPr algn=\"ctr\"><a:defRPr sz=\"2400\"><a:solidFill><a:srgbClr "
+                    "val=\"FFFF66\"/></a:solidFill></a:defRPr></a:lvl1pPr></p:defaultTextStyle>");
+        std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
+        master.insert(master.find("</p:sldMaster>"),
+                      "<p:txStyles><p:otherStyle><a:lvl1pPr algn=\"l\"><a:defRPr sz=\"1800\"><a:solidFill><a:srgbClr "
+                      "val=\"FFFF00\"/></a:solidFill></a:defRPr></a:lvl1pPr></p:otherStyle></p:txStyles>");
+        if (on_master)
+            master.insert(master.find("</p:spTree>"),
+                          "<p:sp><p:nvSpPr><p:cNvPr id=\"9\" name=\"M\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"ftr\"/></p:nvPr>"
+                          "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr algn=\"r\"/></a:lstStyle>"
+                          "<a:p/></p:txBody></p:sp>");
+        const auto out = coretest::merge_alone(dir, entries);
+        expect_sound(out);
+        XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+        const std::string level = "//p:sp[.//p:ph]/p:txBody/a:lstStyle/a:lvl1pPr";
+        EXPECT_EQ(slide.value("string(" + level + "/@algn)"), on_master ? "r" : "ctr");
+        EXPECT_EQ(slide.value("string(" + level + "/a:defRPr/@sz)"), on_master ? "1800" : "2400");
+        EXPECT_EQ(slide.value("string(//p:sp[.//p:ph]/p:txBody/a:p/a:r/a:rPr/a:solidFill/a:srgbClr/@val)"),
+                  on_master ? "FFFF00" : "FFFF66");
+    }
+}

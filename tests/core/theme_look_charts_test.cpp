@@ -183,4 +183,39 @@ TEST(ThemeLook, ChartTextOfAFittedSlideFollowsTheFit) {
     }
 }
 
+// A fitted chart's title that sets no size of its own is drawn at 18 points scaled (13.5 at three
+// quarters), whatever its end-of-paragraph mark says: that size is the empty line's, not the runs'.
+TEST(ThemeLook, FittedChartTitleSizeIsTheRunsNotTheParagraphEnd) {
+    struct Case {
+        const char *name, *title;
+        std::vector<const char*> expected;  // pieces of the fitted chart
+        const char* absent;
+    };
+    const std::vector<Case> cases = {
+        {"no text", "<c:title><c:overlay val=\"0\"/></c:title>", {"<a:defRPr sz=\"1350\""}, nullptr},
+        {"runs of no size, a sized paragraph end",
+         "<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr/></a:pPr><a:r><a:rPr lang=\"en\"/>"
+         "<a:t>Sales</a:t></a:r><a:endParaRPr lang=\"en-US\" sz=\"1100\"/></a:p></c:rich></c:tx></c:title>",
+         {"<a:defRPr sz=\"1350\"/>", "<a:endParaRPr lang=\"en-US\" sz=\"825\"/>"}, nullptr},
+        {"runs of their own size",
+         "<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en\" sz=\"2400\"/>"
+         "<a:t>Sales</a:t></a:r></a:p></c:rich></c:tx></c:title>",
+         {"<a:rPr lang=\"en\" sz=\"1800\"/>"}, "sz=\"1350\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string chart = chart_xml();
+        const auto from = chart.find("<c:title>");
+        chart.replace(from, chart.find("</c:title>") + 10 - from, c.title);
+        TempDir dir;
+        testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000, chart));
+        coretest::merge_after_a_wide_deck(dir, true);
+        const std::string out = chart_in_output(dir / "out.pptx");
+        for (const char* piece : c.expected) EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
+        if (c.absent) {
+            EXPECT_EQ(out.find(c.absent), std::string::npos) << out;
+        }
+    }
+}
+
 }  // namespace

@@ -81,13 +81,19 @@ void store_part(DesignOutput& d, const PendingPart& p) {
     d.add_part(std::move(rels));
 }
 
+xmlNode* shape_tree_of(xmlDoc* doc) {
+    return xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "spTree");
+}
+
 // Shapes of a master or layout are kept like a slide's: text shapes that are no placeholders take the
-// presentation's text defaults, tables follow their deck's table styles.
-void apply_to_design_shapes(xmlDoc* doc, const DeckDesign& deck) {
-    xmlNode* tree = xml::first_p(xml::first_p(xmlDocGetRootElement(doc), "cSld"), "spTree");
+// presentation's text defaults, tables follow their deck's table styles; so do date, footer and number
+// placeholders, a layout's only where its master (`master`, null for the master itself) has none of their kind.
+void apply_to_design_shapes(xmlDoc* doc, const DeckDesign& deck, xmlDoc* master = nullptr) {
+    xmlNode* tree = shape_tree_of(doc);
     for (xmlNode* n = tree ? tree->children : nullptr; n; n = n->next)
         if (xml::is_element(n)) keep_source_shape(n, &deck);
-    if (xml::is_p(xmlDocGetRootElement(doc), "sldMaster")) fields_take_text_defaults(tree, deck.text_defaults);
+    if (!master) fields_take_text_defaults(tree, deck.text_defaults);
+    else fields_take_text_defaults(tree, deck.text_defaults, shape_tree_of(master));
 }
 
 }  // namespace
@@ -215,7 +221,7 @@ std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, S
     const std::map<std::string, PartName> of_layout{{plan.master.name.key(), copied.master}};
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) {
         xmlDoc* doc = plan.layouts[i].doc.get();
-        apply_to_design_shapes(doc, deck);
+        apply_to_design_shapes(doc, deck, plan.master.doc.get());
         if (deck.size_from) fit_design_part(doc, *deck.size_from, deck.size_to, pkg, plan.layouts[i].name);
         pending.push_back(carry(d, deck, pkg, plan.layouts[i].name, copied.layouts[i], CT_LAYOUT, doc, of_layout));
     }

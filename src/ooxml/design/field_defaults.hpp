@@ -9,6 +9,8 @@ namespace ooxml::design {
 
 // For every date, footer and slide-number placeholder among the shapes of `shape_tree` (a master's
 // p:spTree): the levels of `defaults` go into its list style. Nothing happens when `defaults` is null.
-void fields_take_text_defaults(xmlNode* shape_tree, const xmlNode* defaults);
+// For a layout's tree, `master_tree` is its master's: a layout's placeholder of a kind the master also
+// has inherits from that one, which has the defaults already, so only the others take them.
+void fields_take_text_defaults(xmlNode* shape_tree, const xmlNode* defaults, const xmlNode* master_tree = nullptr);
 
 }  // namespace ooxml::design

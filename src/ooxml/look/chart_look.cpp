@@ -405,9 +405,13 @@ void write_out_chart_text(xmlNode* root, const ChartContext& c) {
 
 // --- scaling -------------------------------------------------------------------------------------
 
+// Whether text under `n` states a size its runs take: an end-of-paragraph mark's size is the empty
+// line's after the last run (LibreOffice draws the runs of a title whose only size is there at 18 points).
 bool has_size(xmlNode* n) {
     bool found = false;
-    walk_within(n, [&](xmlNode* e) { found = found || (xml::in_a(e) && xml::has_attr(e, "sz")); });
+    walk_within(n, [&](xmlNode* e) {
+        found = found || (xml::in_a(e) && !named(e, "endParaRPr") && xml::has_attr(e, "sz"));
+    });
     return found;
 }
 

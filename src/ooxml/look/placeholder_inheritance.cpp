@@ -407,7 +407,7 @@ void pin_one_placeholder(xmlNode* copy, xmlNode* original, SourceSlide::Impl& sr
     xmlNode* on_layout = nullptr;
     xmlNode* on_master = nullptr;
     xmlNode* master_style = nullptr;
-    PartName layout, master;
+    PartName layout, master, style_owner;
     try {
         layout = pres.layout_of(src.part);
         if (layout.empty()) return;
@@ -419,6 +419,14 @@ void pin_one_placeholder(xmlNode* copy, xmlNode* original, SourceSlide::Impl& sr
             std::string family = ph_family(ph_type(ph));
             const char* style = family == "title" ? "titleStyle" : family == "body" ? "bodyStyle" : "otherStyle";
             master_style = xml::first_p(xml::first_p(xmlDocGetRootElement(master_doc), "txStyles"), style);
+            // A date, footer or number that its master has none of falls back to the presentation's text
+            // defaults, as LibreOffice draws a layout's footer, not to the style of the master's other text.
+            const bool field = family == "dt" || family == "ftr" || family == "sldNum";
+            if (field && !on_master)
+                if (xmlNode* d = xml::first_p(xmlDocGetRootElement(pres.parsed_part(pres.presentation)), "defaultTextStyle")) {
+                    master_style = d;
+                    style_owner = pres.presentation;
+                }
         }
     } catch (const PackageError&) {
         return;
@@ -445,7 +453,7 @@ void pin_one_placeholder(xmlNode* copy, xmlNode* original, SourceSlide::Impl& sr
 
     // Text: the master's style for the family, then the master's and the layout's placeholder.
     std::vector<Inherited> styles;
-    if (master_style) styles.push_back({master_style, master});
+    if (master_style) styles.push_back({master_style, style_owner.empty() ? master : style_owner});
     if (xmlNode* s = list_style_of(on_master)) styles.push_back({s, master});
     if (xmlNode* s = list_style_of(on_layout)) styles.push_back({s, layout});
     pin_text_styles(copy, styles, src);
