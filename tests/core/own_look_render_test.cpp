@@ -2,6 +2,7 @@
 // parts instead of what the copy states: the copy's text must still stand where it stood in its deck.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -16,8 +17,10 @@ using testsupport::TempDir;
 namespace {
 
 // Pages on which a word of `copy` stands elsewhere (by more than half a point) than the same word of
-// `source`, or is another word; words are compared in the order both PDFs read them.
-std::string pages_moved(const std::vector<PlacedWord>& source, const std::vector<PlacedWord>& copy) {
+// `source`, or is another word; words are compared in the order both PDFs read them. Pages in `unlike`
+// are passed over.
+std::string pages_moved(const std::vector<PlacedWord>& source, const std::vector<PlacedWord>& copy,
+                        const std::vector<int>& unlike) {
     std::ostringstream out;
     int last = 0;
     for (size_t i = 0; i < std::min(source.size(), copy.size()); ++i) {
@@ -25,7 +28,7 @@ std::string pages_moved(const std::vector<PlacedWord>& source, const std::vector
         const PlacedWord& b = copy[i];
         const bool moved = a.page != b.page || a.text != b.text || std::fabs(a.top - b.top) > 0.5 ||
                            std::fabs(a.left - b.left) > 0.5;
-        if (!moved || a.page == last) continue;
+        if (!moved || a.page == last || std::find(unlike.begin(), unlike.end(), a.page) != unlike.end()) continue;
         last = a.page;
         out << " page " << a.page << " (\"" << a.text << "\" at " << a.left << ", " << a.top << "; copy \"" << b.text
             << "\" at " << b.left << ", " << b.top << ")";
@@ -35,8 +38,10 @@ std::string pages_moved(const std::vector<PlacedWord>& source, const std::vector
 }
 
 // A corpus deck merged alone in the default mode, both drawn by LibreOffice: the pages on which words of
-// the copy moved ("" when none did). Sets `skip` instead where the corpus or LibreOffice is missing.
-std::string pages_moved_by_merge(const char* name, std::size_t at_least, std::string& skip) {
+// the copy moved ("" when none did), passing over the pages in `unlike`. Sets `skip` instead where the
+// corpus or LibreOffice is missing.
+std::string pages_moved_by_merge(const char* name, std::size_t at_least, std::string& skip,
+                                 const std::vector<int>& unlike = {}) {
     const auto deck = std::filesystem::path(MERGER_SOURCE_DIR) / ".." / "shared" / "corpus" / name;
     if (!std::filesystem::exists(deck)) {
         skip = "no shared corpus beside the project";
@@ -57,7 +62,7 @@ std::string pages_moved_by_merge(const char* name, std::size_t at_least, std::st
     auto copy = testsupport::libreoffice_words(dir / "out.pptx", &why);
     if (!copy) return "the copy was not drawn: " + why;
     if (source->size() < at_least) return "the deck drew only " + std::to_string(source->size()) + " words";
-    return pages_moved(*source, *copy);
+    return pages_moved(*source, *copy, unlike);
 }
 
 }  // namespace
@@ -78,10 +83,16 @@ TEST(OwnLookRendered, TextAfterEmptyParagraphsStaysWhereItStoodInItsDeck) {
 // document's blank layout, had its lines drawn closer (poi-themes 5 and 7) or its text smaller
 // (poi-customGeo 2) than in its deck. The blank layout names a title placeholder, which it never draws.
 TEST(OwnLookRendered, TextThatLibreOfficeFitsToItsBoxStaysAsInItsDeck) {
-    for (const char* name : {"poi-customGeo.pptx", "poi-themes.pptx"}) {
+    // poi-customGeo 30 has a table of PowerPoint's built-in "Medium Style 2 - Accent 1", which the deck
+    // names without defining it. The copy states PowerPoint's definition, whose first row is bold;
+    // LibreOffice's own stand-in for that style draws it regular, so the header's words are narrower
+    // in its drawing of the deck than of the copy (PowerPoint draws both bold).
+    const std::vector<std::pair<const char*, std::vector<int>>> decks = {{"poi-customGeo.pptx", {30}},
+                                                                         {"poi-themes.pptx", {}}};
+    for (const auto& [name, unlike] : decks) {
         SCOPED_TRACE(name);
         std::string skip;
-        const std::string moved = pages_moved_by_merge(name, 100, skip);
+        const std::string moved = pages_moved_by_merge(name, 100, skip, unlike);
         if (!skip.empty()) GTEST_SKIP() << skip;
         EXPECT_EQ(moved, "");
     }

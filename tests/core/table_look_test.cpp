@@ -48,11 +48,12 @@ std::string table(int id, const std::string& style_id) {
            "</a:graphicData></a:graphic></p:graphicFrame>";
 }
 
-// A deck of slides each with a table of the deck's own style and one of a style the viewer has built in;
-// `styles` is its table style part (none when empty), and its slide shows the theme dark or light.
-std::vector<ZipEntry> deck_with_tables(const std::string& styles, bool dark, int slides = 1) {
+// A deck of slides each with a table of the deck's own style and one of a style the viewer has built in
+// (`builtin`); `styles` is its table style part (none when empty), and its slide shows the theme dark or light.
+std::vector<ZipEntry> deck_with_tables(const std::string& styles, bool dark, int slides = 1,
+                                       const std::string& builtin = kBuiltIn) {
     testsupport::DeckSpec spec = coretest::slides(slides);
-    spec.shapes.assign(slides, table(2, kStyled) + table(3, kBuiltIn));
+    spec.shapes.assign(slides, table(2, kStyled) + table(3, builtin));
     spec.extra_content_types = kTableStylesType;
     auto entries = testsupport::minimal_deck_entries(spec);
     std::string& rels = entry(entries, "ppt/_rels/presentation.xml.rels").data;
@@ -124,8 +125,46 @@ TEST(TableLook, ATablesStyleIsCarriedAsItsThemeShowedIt) {
         for (const auto& text : c.present) EXPECT_NE(stored.find(text), std::string::npos) << text << "\n" << stored;
         for (const char* left : {"schemeClr", "fontRef", "lnRef", "fillRef"})
             EXPECT_EQ(stored.find(left), std::string::npos) << left << "\n" << stored;
-        // A style the deck does not define is the viewer's own.
-        EXPECT_EQ(style_id_of(slide, "Table 3"), kBuiltIn);
+    }
+}
+
+// A style the deck names without defining it is one the viewer has built in and draws with the slide's
+// theme: one known here is carried like the deck's own, written out in that theme, unless the merged
+// document's theme draws it alike; others stay as named.
+TEST(TableLook, ABuiltInStyleIsCarriedInTheSlidesThemeWhereItIsKnown) {
+    struct Case {
+        std::string builtin, accent;  // no accent: the table names the built-in style still
+        bool merged_theme;            // the deck's theme has the merged one's minor font and first accent
+    };
+    const std::vector<Case> cases = {
+        {kBuiltIn, "4F81BD", false},                                  // Medium Style 2 - Accent 1
+        {"{F5AB1C69-6EDB-4FF4-983F-18BD219EF322}", "9BBB59", false},  // Medium Style 2 - Accent 3
+        {"{2D5ABB26-0587-4C30-8999-92F81FD0307C}", "", false},        // No Style, No Grid: not known here
+        {kBuiltIn, "", true},
+    };
+    for (const auto& [builtin, accent, merged_theme] : cases) {
+        SCOPED_TRACE(builtin + (merged_theme ? " on the merged theme" : ""));
+        TempDir dir;
+        auto entries = deck_with_tables(kStyle, false, 1, builtin);
+        if (merged_theme) {
+            std::string& theme = entry(entries, "ppt/theme/theme1.xml").data;
+            theme.replace(theme.find("<a:minorFont><a:latin typeface=\"Georgia\"/>"), 42,
+                          "<a:minorFont><a:latin typeface=\"Calibri\"/>");
+            theme.replace(theme.find("<a:accent1><a:srgbClr val=\"4F81BD\"/>"), 36, "<a:accent1><a:srgbClr val=\"4472C4\"/>");
+        }
+        const fs::path out = merge(dir, entries);
+        const std::string id = style_id_of(read_entry(out, "ppt/slides/slide1.xml"), "Table 3");
+        if (accent.empty()) {
+            EXPECT_EQ(id, builtin);
+            continue;
+        }
+        EXPECT_NE(id, builtin) << "the merged document's theme would colour it";
+        const std::string stored = stored_style(read_entry(out, "ppt/tableStyles.xml"), id);
+        for (const std::string& text : {"<a:srgbClr val=\"" + accent + "\"><a:tint val=\"20000\"/>",  // the body
+                                        "<a:srgbClr val=\"" + accent + "\"/>",                           // the edges
+                                        std::string("<a:font><a:latin typeface=\"Georgia\"/>")})
+            EXPECT_NE(stored.find(text), std::string::npos) << text << "\n" << stored;
+        EXPECT_EQ(stored.find("schemeClr"), std::string::npos) << stored;
     }
 }
 
@@ -205,7 +244,7 @@ TEST(TableLook, CellTextStatesTheFontItsWholeStyleNames) {
             EXPECT_NE(cell.find("<a:lstStyle><a:lvl1pPr><a:defRPr><a:latin typeface=\"" + c.latin + "\"/>"), std::string::npos)
                 << cell;
         }
-        // A style the deck does not define is the viewer's, its fonts unknown here.
-        EXPECT_EQ(cell_of("Table 3").find("<a:latin"), std::string::npos);
+        // The viewer's default style, which the deck names without defining it, takes the theme's minor font.
+        EXPECT_NE(cell_of("Table 3").find("<a:latin typeface=\"Georgia\"/>"), std::string::npos) << cell_of("Table 3");
     }
 }

@@ -10,6 +10,7 @@
 #include "ooxml/look/schema_order.hpp"
 #include "ooxml/look/theme_styles.hpp"
 #include "ooxml/package/package_error.hpp"
+#include "ooxml/slides/builtin_table_styles.hpp"
 #include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
@@ -197,16 +198,22 @@ void carry_table_styles(Output& out, SourceCopy& src, SourcePresentation::Impl& 
         if (src.design_warnings.insert(problem).second) warnings.push_back(problem);
         return;
     }
-    if (!styles) return;
     for (xmlNode* id_node : ids) {
         xmlChar* text = xmlNodeGetContent(id_node);
         const std::string id = xml::to_string(text);
         xmlFree(text);
         const xmlNode* style = nullptr;
-        for (xmlNode* s = styles->children; s && !style; s = s->next)
+        for (xmlNode* s = styles ? styles->children : nullptr; s && !style; s = s->next)
             if (xml::is_a(s, "tblStyle") && xml::attr(s, "styleId") == id) style = s;
+        // A style the viewer has built in is drawn with the slide's theme: written out like the deck's own
+        // unless the merged document's theme draws it alike.
+        xml::DocPtr builtin = style ? nullptr : builtin_table_style(id);
+        if (builtin) style = xmlDocGetRootElement(builtin.get());
         if (!style) continue;
         xml::DocPtr shown = table_style_as_shown(style, theme, colors);
+        if (builtin && xml::serialize(shown.get()) ==
+                           xml::serialize(table_style_as_shown(style, out.template_theme(), out.template_colors()).get()))
+            continue;
         const std::string stored = out.store_table_style(xmlDocGetRootElement(shown.get()));
         if (stored.empty()) continue;
         xmlNodeSetContent(id_node, xml::bad_cast(stored.c_str()));
