@@ -187,7 +187,8 @@ TEST(TableLook, TwoSlidesShowingAStyleAlikeShareOneCopyAndKeepSourceStaysAsItWas
         << "a kept design resolves its style through its own theme";
 }
 
-TEST(TableLook, AMissingOrBrokenTableStylePartLeavesTheTablesAsTheyAreAndSaysSo) {
+// The tables of the deck's own styles stay as they are; a built-in style is known without the part.
+TEST(TableLook, AMissingOrBrokenTableStylePartLeavesTheTablesOfItsStylesAsTheyAreAndSaysSo) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"missing", ""}, {"broken", "<a:tblStyle"}, {"not a style list", "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/>"}};
     for (const auto& [what, part] : cases) {
@@ -197,7 +198,9 @@ TEST(TableLook, AMissingOrBrokenTableStylePartLeavesTheTablesAsTheyAreAndSaysSo)
         if (!part.empty()) entries.push_back({"ppt/tableStyles.xml", part});
         LogCapture log;
         const fs::path out = merge(dir, entries);
-        EXPECT_EQ(style_id_of(read_entry(out, "ppt/slides/slide1.xml"), "Table 2"), kStyled);
+        const std::string slide = read_entry(out, "ppt/slides/slide1.xml");
+        EXPECT_EQ(style_id_of(slide, "Table 2"), kStyled);
+        EXPECT_NE(style_id_of(slide, "Table 3"), kBuiltIn) << "the merged theme would colour it";
         const bool named = std::any_of(log.lines.begin(), log.lines.end(), [](const std::string& line) {
             return line.rfind("WARNING: ", 0) == 0 && line.find("deck.pptx") != std::string::npos &&
                    line.find("tableStyles.xml") != std::string::npos;

@@ -476,7 +476,7 @@ void scale_chart_text(xmlNode* chart_space, double factor) {
     if (!chart_space || factor == 1.0) return;
     xmlNode* base = chart_run_defaults(chart_space);
     const long stated = xml::has_attr(base, "sz") ? std::strtol(xml::attr(base, "sz").c_str(), nullptr, 10) : 0;
-    const std::string title_size = stated > 0 ? std::to_string(std::min(stated * 6 / 5, 400000L)) : "1800";
+    const std::string title_size = stated > 0 ? std::to_string(std::min(stated, 400000L) * 6 / 5) : "1800";
     give_size(base, "1000");
     give_title_size(child(child(chart_space, "chart"), "title"), title_size.c_str());
     scale_text_and_lines(chart_space, factor);

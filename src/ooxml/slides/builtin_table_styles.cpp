@@ -21,14 +21,14 @@ constexpr std::array<BuiltinStyle, 7> kMediumStyle2 = {{
     {"{93296810-A885-4BE3-A3E7-6D5BEEA58F35}", "Medium Style 2 - Accent 6", "accent6"},
 }};
 
-std::string solid(std::string_view colour, std::string_view tint = {}) {
+std::string solid_fill(std::string_view colour, std::string_view tint = {}) {
     std::string out = "<a:solidFill><a:schemeClr val=\"" + std::string(colour) + "\"";
     if (tint.empty()) return out + "/></a:solidFill>";
     return out + "><a:tint val=\"" + std::string(tint) + "\"/></a:schemeClr></a:solidFill>";
 }
 
-std::string line(std::string_view side, std::string_view width) {
-    return "<a:" + std::string(side) + "><a:ln w=\"" + std::string(width) + "\" cmpd=\"sng\">" + solid("lt1") +
+std::string border_line(std::string_view side, std::string_view width) {
+    return "<a:" + std::string(side) + "><a:ln w=\"" + std::string(width) + "\" cmpd=\"sng\">" + solid_fill("lt1") +
            "</a:ln></a:" + std::string(side) + ">";
 }
 
@@ -43,16 +43,16 @@ std::string text_style(std::string_view colour, bool bold) {
 // row and over the last.
 std::string medium_style_2(const BuiltinStyle& s) {
     std::string lines;
-    for (std::string_view side : {"left", "right", "top", "bottom", "insideH", "insideV"}) lines += line(side, "12700");
-    const std::string band = "<a:tcStyle><a:tcBdr/><a:fill>" + solid(s.colour, "40000") + "</a:fill></a:tcStyle>";
-    const std::string edge = text_style("lt1", true) + "<a:tcStyle><a:tcBdr/><a:fill>" + solid(s.colour) + "</a:fill></a:tcStyle>";
+    for (std::string_view side : {"left", "right", "top", "bottom", "insideH", "insideV"}) lines += border_line(side, "12700");
+    const std::string band = "<a:tcStyle><a:tcBdr/><a:fill>" + solid_fill(s.colour, "40000") + "</a:fill></a:tcStyle>";
+    const std::string edge = text_style("lt1", true) + "<a:tcStyle><a:tcBdr/><a:fill>" + solid_fill(s.colour) + "</a:fill></a:tcStyle>";
     const auto edge_row = [&](std::string_view side) {
-        return text_style("lt1", true) + "<a:tcStyle><a:tcBdr>" + line(side, "38100") + "</a:tcBdr><a:fill>" +
-               solid(s.colour) + "</a:fill></a:tcStyle>";
+        return text_style("lt1", true) + "<a:tcStyle><a:tcBdr>" + border_line(side, "38100") + "</a:tcBdr><a:fill>" +
+               solid_fill(s.colour) + "</a:fill></a:tcStyle>";
     };
     return "<a:tblStyle xmlns:a=\"" + std::string(xml::NS_A) + "\" styleId=\"" + std::string(s.id) + "\" styleName=\"" +
            std::string(s.name) + "\"><a:wholeTbl>" + text_style("dk1", false) + "<a:tcStyle><a:tcBdr>" + lines +
-           "</a:tcBdr><a:fill>" + solid(s.colour, "20000") + "</a:fill></a:tcStyle></a:wholeTbl><a:band1H>" + band +
+           "</a:tcBdr><a:fill>" + solid_fill(s.colour, "20000") + "</a:fill></a:tcStyle></a:wholeTbl><a:band1H>" + band +
            "</a:band1H><a:band2H><a:tcStyle><a:tcBdr/></a:tcStyle></a:band2H><a:band1V>" + band +
            "</a:band1V><a:band2V><a:tcStyle><a:tcBdr/></a:tcStyle></a:band2V><a:lastCol>" + edge +
            "</a:lastCol><a:firstCol>" + edge + "</a:firstCol><a:lastRow>" + edge_row("top") + "</a:lastRow><a:firstRow>" +

@@ -196,7 +196,7 @@ void carry_table_styles(Output& out, SourceCopy& src, SourcePresentation::Impl& 
     } catch (const PackageError& e) {
         const std::string problem = "Style tabel prezentacji " + deck.package->path().string() + " pominięte: " + e.what();
         if (src.design_warnings.insert(problem).second) warnings.push_back(problem);
-        return;
+        styles = nullptr;  // the deck's own styles are lost; the built-in ones are known here
     }
     for (xmlNode* id_node : ids) {
         xmlChar* text = xmlNodeGetContent(id_node);
@@ -207,7 +207,8 @@ void carry_table_styles(Output& out, SourceCopy& src, SourcePresentation::Impl& 
             if (xml::is_a(s, "tblStyle") && xml::attr(s, "styleId") == id) style = s;
         // A style the viewer has built in is drawn with the slide's theme: written out like the deck's own
         // unless the merged document's theme draws it alike.
-        xml::DocPtr builtin = style ? nullptr : builtin_table_style(id);
+        // Without the slide's theme a built-in style would be written as the viewer draws it anyway.
+        xml::DocPtr builtin = style || !theme ? nullptr : builtin_table_style(id);
         if (builtin) style = xmlDocGetRootElement(builtin.get());
         if (!style) continue;
         xml::DocPtr shown = table_style_as_shown(style, theme, colors);

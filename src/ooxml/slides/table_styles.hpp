@@ -27,8 +27,8 @@ xml::DocPtr table_style_as_shown(const xmlNode* style, xmlDoc* theme, const Colo
 // Points every table among `shapes` (copies on a slide of the default mode) at its style as the
 // slide showed it, carried into the merged document's table style part. A style the deck does not
 // define is one the viewer has built in: those builtin_table_style knows are carried the same way,
-// others are left to the viewer. A deck's table style part that is
-// missing or broken leaves its tables as they are, with one line in `warnings` per deck naming it.
+// others are left to the viewer. A deck's table style part that is missing or broken leaves the
+// tables of its own styles as they are, with one line in `warnings` per deck naming it.
 void carry_table_styles(Output& out, SourceCopy& src, SourcePresentation::Impl& deck,
                         const std::vector<xmlNode*>& shapes, xmlDoc* theme, const ColorContext& colors,
                         std::vector<std::string>& warnings);
