@@ -3,6 +3,9 @@
 // it in each branch, as an unwrapped one does.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "core/merger_core.hpp"
 #include "core_test_support.hpp"
 #include "support/fixtures.hpp"
@@ -32,8 +35,13 @@ TEST(OwnLook, AWrappedPlaceholderInheritsInEachBranch) {
                                wrapped_body("Body", with_equation) + "</mc:Choice>";
     const std::string fallback =
         "<mc:Fallback>" + wrapped_body("Body", "<a:p><a:r><a:t>E is mc</a:t></a:r></a:p>") + "</mc:Fallback>";
-    for (const std::string& branches : {choice, choice + fallback}) {
-        SCOPED_TRACE(branches == choice ? "choice alone" : "choice and fallback");
+    // A wrapper may hold another in a branch.
+    const std::string nested = "<mc:Choice xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\" Requires=\"a14\">"
+                               "<mc:AlternateContent>" + choice + "</mc:AlternateContent></mc:Choice>";
+    const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
+        {"choice alone", choice, "1"}, {"choice and fallback", choice + fallback, "2"}, {"nested", nested, "1"}};
+    for (const auto& [name, branches, bodies_written] : cases) {
+        SCOPED_TRACE(name);
         TempDir dir;
         auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
         std::string& slide_xml = entry(entries, "ppt/slides/slide1.xml").data;
@@ -57,7 +65,7 @@ TEST(OwnLook, AWrappedPlaceholderInheritsInEachBranch) {
         XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
         const std::string bodies = "//mc:AlternateContent/*/p:sp";
         const std::string count = slide.value("count(" + bodies + ")");
-        EXPECT_EQ(count, branches == choice ? "1" : "2");
+        EXPECT_EQ(count, bodies_written);
         EXPECT_EQ(slide.value("count(" + bodies + "[p:spPr/a:xfrm/a:off/@x='111'])"), count);
         EXPECT_EQ(slide.value("count(" + bodies + "[p:txBody/a:bodyPr/@anchor='ctr'])"), count);
         EXPECT_EQ(slide.value("count(" + bodies + "[p:txBody/a:lstStyle/a:lvl1pPr/a:defRPr/@sz='3600'])"), count);

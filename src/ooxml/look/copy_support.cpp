@@ -127,6 +127,14 @@ void remap_references(xmlNode* root, const std::function<std::string(const std::
     for (xmlNode* n : dead_links) remove_element(n);
 }
 
+void pin_references(xmlNode* root, const PartName& owner, PinnedReferences& pinned) {
+    remap_references(root, [&](const std::string& id) {
+        std::string stands_for = owner.str() + "#" + id;
+        pinned[stands_for] = {owner, id};
+        return stands_for;
+    });
+}
+
 bool is_structural_relationship(std::string_view type) {
     for (const char* name : {"slideLayout", "slideMaster", "notesSlide", "notesMaster", "handoutMaster",
                              "presentation", "officeDocument", "commentAuthors", "presProps", "viewProps",

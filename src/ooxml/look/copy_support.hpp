@@ -2,10 +2,12 @@
 // Pieces of copying XML from a source package into the merged one, shared by the copiers of shapes,
 // slide settings, notes, charts and designs (internal to the package layer).
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "ooxml/source/theme_colors.hpp"
+#include "ooxml/package/part_name.hpp"
 #include "ooxml/package/xml.hpp"
 #include "ooxml/package/xml_walk.hpp"
 
@@ -35,6 +37,14 @@ bool is_structural_relationship(std::string_view type);
 // is then removed; a link (a:hlinkClick and its kin) that loses its target is removed whole. Empty ids
 // ("no relationship", as slide-show actions write it) are left as they are.
 void remap_references(xmlNode* root, const std::function<std::string(const std::string&)>& carry);
+
+// References copied out of a design part into a slide, each written as "part#id" and resolved
+// through that part's relationships when the slide is carried: written id -> (part, id there).
+using PinnedReferences = std::map<std::string, std::pair<PartName, std::string>>;
+
+// Every relationship reference in `root` and below, an id of `owner`'s relationships, becomes
+// "owner#id", recorded in `pinned`.
+void pin_references(xmlNode* root, const PartName& owner, PinnedReferences& pinned);
 
 // A new DrawingML element (a:`name`) for `context`'s document, not placed yet, in the a: namespace
 // as `context` sees it (declared on the element itself where `context` has none).

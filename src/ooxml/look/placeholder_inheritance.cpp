@@ -166,18 +166,7 @@ struct Inherited {
 // so that a picture it names comes with the slide. The caller frees the copy.
 xmlNode* copy_with_references(const Inherited& from, xmlDoc* doc, SourceSlide::Impl& src) {
     xmlNode* copy = xmlDocCopyNode(from.node, doc, 1);
-    walk_within(copy, [&](xmlNode* n) {
-        for (xmlAttr* a = n->properties; a; a = a->next) {
-            if (!xml::is_r_namespace(a->ns)) continue;
-            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-            const std::string id = xml::to_string(v);
-            xmlFree(v);
-            if (id.empty()) continue;
-            const std::string stands_for = from.owner.str() + "#" + id;
-            src.inherited_references[stands_for] = {from.owner, id};
-            xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(stands_for.c_str()));
-        }
-    });
+    pin_references(copy, from.owner, src.inherited_references);
     return copy;
 }
 
@@ -357,15 +346,13 @@ std::vector<xmlNode*> alternative_shapes(xmlNode* wrapper) {
     return shapes;
 }
 
-bool is_alternative_content(const xmlNode* n) { return xml::is_element(n) && xml::local_name(n) == "AlternateContent"; }
-
 void pin_one_placeholder(xmlNode* copy, xmlNode* original, SourceSlide::Impl& src);
 
 }  // namespace
 
 void move_placeholder_off_master_index(xmlNode* copy, const std::map<std::string, std::string>& master_types,
                                        const std::vector<xmlNode*>& slide_shapes) {
-    if (is_alternative_content(copy)) {
+    if (xml::is_alternate_content(copy)) {
         for (xmlNode* shape : alternative_shapes(copy)) move_placeholder_off_master_index(shape, master_types, slide_shapes);
         return;
     }
@@ -387,15 +374,15 @@ void move_placeholder_off_master_index(xmlNode* copy, const std::map<std::string
 }
 
 void pin_inherited_placeholder_properties(xmlNode* copy, xmlNode* original, SourceSlide::Impl& src) {
-    if (!is_alternative_content(copy)) {
+    if (!xml::is_alternate_content(copy)) {
         pin_one_placeholder(copy, original, src);
         return;
     }
     // A placeholder wrapped for an extension (text with equations, say) inherits in each branch.
     const std::vector<xmlNode*> copies = alternative_shapes(copy);
-    const std::vector<xmlNode*> originals = is_alternative_content(original) ? alternative_shapes(original) : std::vector<xmlNode*>{};
+    const std::vector<xmlNode*> originals = xml::is_alternate_content(original) ? alternative_shapes(original) : std::vector<xmlNode*>{};
     if (copies.size() != originals.size()) return;
-    for (std::size_t i = 0; i < copies.size(); ++i) pin_one_placeholder(copies[i], originals[i], src);
+    for (std::size_t i = 0; i < copies.size(); ++i) pin_inherited_placeholder_properties(copies[i], originals[i], src);
 }
 
 namespace {

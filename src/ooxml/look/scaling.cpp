@@ -52,10 +52,6 @@ void walk_within(xmlNode* node, F&& f) {
     for (xmlNode* c = node->children; c; c = c->next) walk_within(c, f);
 }
 
-bool is_alternate_content(const xmlNode* n) {
-    return xml::is_element(n) && xml::ns_href(n) == xml::NS_MC && xml::local_name(n) == "AlternateContent";
-}
-
 // Children of a shape tree or group that are not shapes.
 bool is_tree_property(const xmlNode* n) {
     if (!xml::in_p(n)) return false;
@@ -104,7 +100,7 @@ void place_children(xmlNode* parent, const Fit& fit) {
 // Moves and scales the box of one shape. The far edge is scaled rather than the extent, so a box
 // that ended within the old slide ends within the new one whatever the rounding.
 void place(xmlNode* shape, const Fit& fit) {
-    if (is_alternate_content(shape)) {
+    if (xml::is_alternate_content(shape)) {
         for (xmlNode* branch = shape->children; branch; branch = branch->next)
             if (xml::is_element(branch)) place_children(branch, fit);
         return;

@@ -110,18 +110,7 @@ void adopt(xmlNode* parent, xmlNode* child, const schema::Order& groups) {
 // The relationship ids in what was written from the theme become ids standing for the theme's.
 void pin_theme_references(xmlNode* written, const SourceTheme& source) {
     if (!written || !source.pinned || source.part.empty()) return;
-    walk_within(written, [&](xmlNode* n) {
-        for (xmlAttr* a = n->properties; a; a = a->next) {
-            if (!xml::is_r_namespace(a->ns)) continue;
-            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-            const std::string id = xml::to_string(v);
-            xmlFree(v);
-            if (id.empty()) continue;
-            const std::string stands_for = source.part.str() + "#" + id;
-            (*source.pinned)[stands_for] = {source.part, id};
-            xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(stands_for.c_str()));
-        }
-    });
+    pin_references(written, source.part, *source.pinned);
 }
 
 void write_fill(xmlNode* properties, xmlNode* entry, xmlNode* colour, const SourceTheme& source) {

@@ -73,6 +73,10 @@ inline bool has_local_name(const xmlNode* node, std::string_view name) {
 }
 inline bool is_p(const xmlNode* node, std::string_view name) { return has_local_name(node, name) && in_p(node); }
 inline bool is_a(const xmlNode* node, std::string_view name) { return has_local_name(node, name) && in_a(node); }
+// A markup-compatibility wrapper (mc:AlternateContent): its Choice and Fallback hold alternatives.
+inline bool is_alternate_content(const xmlNode* node) {
+    return has_local_name(node, "AlternateContent") && ns_href(node) == NS_MC;
+}
 
 xmlNode* first_child(xmlNode* parent, bool (*pred)(const xmlNode*), std::string_view name);
 xmlNode* first_p(xmlNode* parent, std::string_view name);
