@@ -91,6 +91,13 @@ inline testsupport::ZipEntry& entry(std::vector<testsupport::ZipEntry>& entries,
     throw std::runtime_error("no entry " + name);
 }
 
+// The first slide of a deck of minimal_deck_entries with `shapes` in place of its own.
+inline void set_slide_shapes(std::vector<testsupport::ZipEntry>& entries, const std::string& shapes) {
+    std::string& slide = entry(entries, "ppt/slides/slide1.xml").data;
+    slide.replace(slide.find("<p:sp>"), std::string::npos,
+                  shapes + "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+}
+
 // Bytes that start like a PNG file, told apart by `fill`.
 inline std::string png_bytes(char fill) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, fill); }
 

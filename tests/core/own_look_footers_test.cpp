@@ -50,10 +50,7 @@ TEST(OwnLook, FootersStateTheirLevelsTextColourOnEachRun) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
-        std::string& slide_xml = entry(entries, "ppt/slides/slide1.xml").data;
-        slide_xml.replace(slide_xml.find("<p:sp>"), std::string::npos,
-                          footer_placeholder(c.ph, c.paragraph) +
-                              "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+        coretest::set_slide_shapes(entries, footer_placeholder(c.ph, c.paragraph));
         // The deck's master colours its footers accent2 at the first level and accent1 at the second.
         const std::string footer_levels =
             "<a:lvl1pPr><a:defRPr sz=\"1000\"><a:solidFill><a:schemeClr val=\"accent2\"/></a:solidFill></a:defRPr></a:lvl1pPr>"
@@ -89,11 +86,8 @@ TEST(OwnLook, AFooterWithoutOneOnItsMasterTakesTheDeckTextDefaults) {
         SCOPED_TRACE(on_master ? "the master has a footer" : "the master has none");
         TempDir dir;
         auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
-        std::string& slide_xml = entry(entries, "ppt/slides/slide1.xml").data;
-        slide_xml.replace(slide_xml.find("<p:sp>"), std::string::npos,
-                          footer_placeholder("<p:ph type=\"ftr\" sz=\"quarter\" idx=\"11\"/>",
-                                             "<a:p><a:r><a:t>testdoc</a:t></a:r></a:p>") +
-                              "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+        coretest::set_slide_shapes(entries, footer_placeholder("<p:ph type=\"ftr\" sz=\"quarter\" idx=\"11\"/>",
+                                                               "<a:p><a:r><a:t>testdoc</a:t></a:r></a:p>"));
         std::string& pres = entry(entries, "ppt/presentation.xml").data;
         pres.insert(pres.find("</p:presentation>"),
                     "<p:defaultTextStyle><a:lvl1pPr algn=\"ctr\"><a:defRPr sz=\"2400\"><a:solidFill><a:srgbClr "

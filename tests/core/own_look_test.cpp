@@ -141,10 +141,7 @@ TEST(OwnLook, PlaceholdersAndTextBoxesKeepTheTextFormattingTheirDeckGaveThem) {
     // The body placeholder states nothing; its layout gives it a fill, its master its insets and
     // autofit, and the master's text styles its sizes and colour. The theme's minor font is the
     // deck's own.
-    entry(entries, "ppt/slides/slide1.xml").data.replace(
-        entry(entries, "ppt/slides/slide1.xml").data.find("<p:sp>"), std::string::npos,
-        placeholder("<p:ph idx=\"1\"/>", "<p:spPr/>", "<a:bodyPr/>", paragraphs) +
-            text_box() + "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+    coretest::set_slide_shapes(entries, placeholder("<p:ph idx=\"1\"/>", "<p:spPr/>", "<a:bodyPr/>", paragraphs) + text_box());
     replace(entry(entries, kLayout).data, "</p:spTree>",
             placeholder("<p:ph idx=\"1\"/>",
                         "<p:spPr><a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/></a:xfrm><a:solidFill>"
@@ -204,11 +201,8 @@ TEST(OwnLook, APlaceholdersOwnShapeStyleRanksAboveItsLayoutAndMaster) {
         "<p:style><a:lnRef idx=\"2\"><a:schemeClr val=\"lt1\"/></a:lnRef><a:fillRef idx=\"1\"><a:schemeClr val=\"accent1\"/>"
         "</a:fillRef><a:effectRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:effectRef><a:fontRef idx=\"minor\">"
         "<a:schemeClr val=\"lt1\"/></a:fontRef></p:style>";
-    std::string& slide_xml = entry(entries, "ppt/slides/slide1.xml").data;
-    slide_xml.replace(slide_xml.find("<p:sp>"), std::string::npos,
-                      placeholder("<p:ph type=\"title\"/>", "<p:spPr/>" + style, "<a:bodyPr/>",
-                                  "<a:p><a:r><a:t>Title</a:t></a:r></a:p>") +
-                          "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+    coretest::set_slide_shapes(entries, placeholder("<p:ph type=\"title\"/>", "<p:spPr/>" + style, "<a:bodyPr/>",
+                                                    "<a:p><a:r><a:t>Title</a:t></a:r></a:p>"));
     replace(entry(entries, kMaster).data, "</p:spTree>",
             placeholder("<p:ph type=\"title\"/>",
                         "<p:spPr><a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/></a:xfrm><a:noFill/><a:ln>"
@@ -239,10 +233,7 @@ TEST(OwnLook, PlaceholdersOfAMasterWithoutTextStylesTakeTheApplicationsDefaults)
         TempDir dir;
         auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
         const std::string ph = std::string("<p:ph type=\"") + type + "\"/>";
-        std::string& slide_xml = entry(entries, "ppt/slides/slide1.xml").data;
-        slide_xml.replace(slide_xml.find("<p:sp>"), std::string::npos,
-                          placeholder(ph, "<p:spPr/>", "<a:bodyPr/>", "<a:p><a:r><a:t>Text</a:t></a:r></a:p>") +
-                              "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
+        coretest::set_slide_shapes(entries, placeholder(ph, "<p:spPr/>", "<a:bodyPr/>", "<a:p><a:r><a:t>Text</a:t></a:r></a:p>"));
         // The master's placeholder has a sample paragraph and no list style.
         replace(entry(entries, kMaster).data, "</p:spTree>",
                 "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Sample\"/><p:cNvSpPr/><p:nvPr>" + ph +

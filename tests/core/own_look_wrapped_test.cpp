@@ -44,11 +44,8 @@ TEST(OwnLook, AWrappedPlaceholderInheritsInEachBranch) {
         SCOPED_TRACE(name);
         TempDir dir;
         auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
-        std::string& slide_xml = entry(entries, "ppt/slides/slide1.xml").data;
-        slide_xml.replace(slide_xml.find("<p:sp>"), std::string::npos,
-                          "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">" +
-                              branches + "</mc:AlternateContent></p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/>"
-                                         "</p:clrMapOvr></p:sld>");
+        coretest::set_slide_shapes(entries, "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">" +
+                                                branches + "</mc:AlternateContent>");
         // The layout places the body; the master's text styles size its first level.
         std::string& layout = entry(entries, "ppt/slideLayouts/slideLayout1.xml").data;
         layout.insert(layout.find("</p:spTree>"),
