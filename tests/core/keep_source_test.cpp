@@ -64,6 +64,38 @@ std::vector<ZipEntry> renamed(std::vector<ZipEntry> entries) {
     return entries;
 }
 
+// The same deck with its design parts and presentation.xml as another tool writes them: every
+// element's attributes and namespace declarations in reverse order, each element on a line of its own.
+std::vector<ZipEntry> written_by_another_tool(std::vector<ZipEntry> entries) {
+    const std::regex tag("<([A-Za-z_][\\w.:-]*)((?:\\s+[\\w.:-]+=\"[^\"]*\")+)\\s*(/?)>");
+    const std::regex attribute("[\\w.:-]+=\"[^\"]*\"");
+    for (auto& e : entries) {
+        if (e.name.find("slideMaster") == std::string::npos && e.name.find("slideLayout") == std::string::npos &&
+            e.name.find("theme") == std::string::npos && e.name != "ppt/presentation.xml")
+            continue;
+        if (e.name.find("_rels") != std::string::npos) continue;
+        std::string out;
+        auto last = e.data.cbegin();
+        for (auto it = std::sregex_iterator(e.data.begin(), e.data.end(), tag); it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            out.append(last, m[0].first);
+            const std::string attrs = m[2];
+            std::vector<std::string> parts;
+            for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute); a != std::sregex_iterator(); ++a)
+                parts.push_back(a->str());
+            out += "<" + m[1].str();
+            for (auto a = parts.rbegin(); a != parts.rend(); ++a) out += " " + *a;
+            out += m[3].str() + ">";
+            last = m[0].second;
+        }
+        out.append(last, e.data.cend());
+        // Indentation between elements, never inside a run's text.
+        e.data = std::regex_replace(out, std::regex(">(<[a-zA-Z/])"), ">\n  $1");
+        replace_all(e.data, "<a:t>\n  </a:t>", "<a:t></a:t>");
+    }
+    return entries;
+}
+
 std::map<std::string, std::string> entries_of(const fs::path& file) {
     std::map<std::string, std::string> out;
     int err = 0;
@@ -187,6 +219,19 @@ TEST(KeepSource, EachDistinctDesignIsStoredOnce) {
     int pictures = 0;
     for (const auto& [name, data] : entries_of(dir / "three.pptx")) pictures += name.rfind("ppt/media/", 0) == 0;
     EXPECT_EQ(pictures, 2);
+}
+
+TEST(KeepSource, ADesignWrittenOutByAnotherToolIsTheSameDesign) {
+    TempDir dir;
+    auto original = deck_with_master_picture(png('a'));
+    auto rewritten = written_by_another_tool(original);
+    ASSERT_NE(entry(rewritten, "ppt/slideMasters/slideMaster1.xml").data, entry(original, "ppt/slideMasters/slideMaster1.xml").data);
+    testsupport::write_zip(dir / "a.pptx", original);
+    testsupport::write_zip(dir / "a-rewritten.pptx", rewritten);
+    merge_keeping({dir / "a.pptx", dir / "a-rewritten.pptx"}, dir / "out.pptx");
+    expect_sound(dir / "out.pptx");
+    EXPECT_EQ(check_design_ids(dir / "out.pptx"), 1);
+    EXPECT_EQ(layout_of(dir / "out.pptx", 1), layout_of(dir / "out.pptx", 2));
 }
 
 // The master a relationship of presentation.xml's first sldMasterId leads to, and the theme of that master.
