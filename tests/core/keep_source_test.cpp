@@ -372,7 +372,7 @@ TEST(KeepSource, DeckTextDefaultsGoIntoItsTextBoxesUnderTheirOwnStyle) {
 TEST(KeepSource, TableStylesOfADeckAreStoredUnderIdsOfTheirOwnSoBuiltInOnesStayBuiltIn) {
     TempDir dir;
     const std::string id = "{5C22544A-7EE6-4342-B048-85BDC9FD1C3A}";
-    const auto deck = [&](const std::string& style_name) {
+    const auto deck = [&](const std::string& style_name, bool name_first = false) {
         testsupport::DeckSpec spec;
         spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Tabela\"/><p:cNvGraphicFramePr/><p:nvPr/>"
                        "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></p:xfrm>"
@@ -391,14 +391,19 @@ TEST(KeepSource, TableStylesOfADeckAreStoredUnderIdsOfTheirOwnSoBuiltInOnesStayB
                                              "vnd.openxmlformats-officedocument.presentationml.tableStyles+xml\"/>");
         entries.push_back({"ppt/tableStyles.xml",
                            "<a:tblStyleLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" def=\"" + id +
-                               "\"><a:tblStyle styleId=\"" + id + "\" styleName=\"" + style_name +
+                               "\"><a:tblStyle " +
+                               (name_first ? "styleName=\"" + style_name + "\" styleId=\"" + id
+                                           : "styleId=\"" + id + "\" styleName=\"" + style_name) +
                                "\"><a:wholeTbl><a:tcStyle/></a:wholeTbl></a:tblStyle></a:tblStyleLst>"});
         return entries;
     };
     testsupport::write_zip(dir / "old.pptx", deck("Medium Style 9"));
     testsupport::write_zip(dir / "new.pptx", deck("Medium Style 2 - Accent 1"));
     testsupport::write_zip(dir / "builtin.pptx", deck(""));
-    merge_keeping({dir / "old.pptx", dir / "new.pptx", dir / "new.pptx", dir / "builtin.pptx"}, dir / "out.pptx");
+    // The same definition as another tool writes it, its attributes in another order.
+    testsupport::write_zip(dir / "rewritten.pptx", deck("Medium Style 2 - Accent 1", true));
+    merge_keeping({dir / "old.pptx", dir / "new.pptx", dir / "new.pptx", dir / "builtin.pptx", dir / "rewritten.pptx"},
+                  dir / "out.pptx");
     expect_sound(dir / "out.pptx");
     const std::string styles = read_entry(dir / "out.pptx", "ppt/tableStyles.xml");
     const auto ids = matches(styles, "styleId=\"([^\"]+)\"");
@@ -407,7 +412,7 @@ TEST(KeepSource, TableStylesOfADeckAreStoredUnderIdsOfTheirOwnSoBuiltInOnesStayB
     EXPECT_NE(styles.find("styleName=\"Medium Style 2 - Accent 1\""), std::string::npos);
     EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide1.xml").find(ids[0]), std::string::npos);
     EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide4.xml").find(id), std::string::npos);
-    for (int slide : {2, 3})
+    for (int slide : {2, 3, 5})
         EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide" + std::to_string(slide) + ".xml").find(ids[1]),
                   std::string::npos);
 }

@@ -89,6 +89,7 @@ struct DesignStore {
     // Table styles of the kept decks that the merged document lacks (first definition of an id wins).
     xml::DocPtr table_styles;
     std::map<std::string, std::string> table_style_ids;  // id -> the style, serialised
+    std::map<std::string, std::string> table_style_forms;  // a stored style in canonical form -> its id
     std::string template_text_defaults;  // the merged document's p:defaultTextStyle, serialised
     // Design parts read so far, by the SHA-256 of their bytes, and the digests made of them (by role,
     // bytes and what each relationship id stood for): decks of the same design are parsed once.
