@@ -64,6 +64,38 @@ std::vector<ZipEntry> renamed(std::vector<ZipEntry> entries) {
     return entries;
 }
 
+// The same deck with its design parts and presentation.xml as another tool writes them: every
+// element's attributes and namespace declarations in reverse order, each element on a line of its own.
+std::vector<ZipEntry> written_by_another_tool(std::vector<ZipEntry> entries) {
+    const std::regex tag("<([A-Za-z_][\\w.:-]*)((?:\\s+[\\w.:-]+=\"[^\"]*\")+)\\s*(/?)>");
+    const std::regex attribute("[\\w.:-]+=\"[^\"]*\"");
+    for (auto& e : entries) {
+        if (e.name.find("slideMaster") == std::string::npos && e.name.find("slideLayout") == std::string::npos &&
+            e.name.find("theme") == std::string::npos && e.name != "ppt/presentation.xml")
+            continue;
+        if (e.name.find("_rels") != std::string::npos) continue;
+        std::string out;
+        auto last = e.data.cbegin();
+        for (auto it = std::sregex_iterator(e.data.begin(), e.data.end(), tag); it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            out.append(last, m[0].first);
+            const std::string attrs = m[2];
+            std::vector<std::string> parts;
+            for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute); a != std::sregex_iterator(); ++a)
+                parts.push_back(a->str());
+            out += "<" + m[1].str();
+            for (auto a = parts.rbegin(); a != parts.rend(); ++a) out += " " + *a;
+            out += m[3].str() + ">";
+            last = m[0].second;
+        }
+        out.append(last, e.data.cend());
+        // Indentation between elements, never inside a run's text.
+        e.data = std::regex_replace(out, std::regex(">(<[a-zA-Z/])"), ">\n  $1");
+        replace_all(e.data, "<a:t>\n  </a:t>", "<a:t></a:t>");
+    }
+    return entries;
+}
+
 std::map<std::string, std::string> entries_of(const fs::path& file) {
     std::map<std::string, std::string> out;
     int err = 0;
@@ -187,6 +219,19 @@ TEST(KeepSource, EachDistinctDesignIsStoredOnce) {
     int pictures = 0;
     for (const auto& [name, data] : entries_of(dir / "three.pptx")) pictures += name.rfind("ppt/media/", 0) == 0;
     EXPECT_EQ(pictures, 2);
+}
+
+TEST(KeepSource, ADesignWrittenOutByAnotherToolIsTheSameDesign) {
+    TempDir dir;
+    auto original = deck_with_master_picture(png('a'));
+    auto rewritten = written_by_another_tool(original);
+    ASSERT_NE(entry(rewritten, "ppt/slideMasters/slideMaster1.xml").data, entry(original, "ppt/slideMasters/slideMaster1.xml").data);
+    testsupport::write_zip(dir / "a.pptx", original);
+    testsupport::write_zip(dir / "a-rewritten.pptx", rewritten);
+    merge_keeping({dir / "a.pptx", dir / "a-rewritten.pptx"}, dir / "out.pptx");
+    expect_sound(dir / "out.pptx");
+    EXPECT_EQ(check_design_ids(dir / "out.pptx"), 1);
+    EXPECT_EQ(layout_of(dir / "out.pptx", 1), layout_of(dir / "out.pptx", 2));
 }
 
 // The master a relationship of presentation.xml's first sldMasterId leads to, and the theme of that master.
@@ -327,7 +372,7 @@ TEST(KeepSource, DeckTextDefaultsGoIntoItsTextBoxesUnderTheirOwnStyle) {
 TEST(KeepSource, TableStylesOfADeckAreStoredUnderIdsOfTheirOwnSoBuiltInOnesStayBuiltIn) {
     TempDir dir;
     const std::string id = "{5C22544A-7EE6-4342-B048-85BDC9FD1C3A}";
-    const auto deck = [&](const std::string& style_name) {
+    const auto deck = [&](const std::string& style_name, bool name_first = false) {
         testsupport::DeckSpec spec;
         spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Tabela\"/><p:cNvGraphicFramePr/><p:nvPr/>"
                        "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></p:xfrm>"
@@ -346,14 +391,19 @@ TEST(KeepSource, TableStylesOfADeckAreStoredUnderIdsOfTheirOwnSoBuiltInOnesStayB
                                              "vnd.openxmlformats-officedocument.presentationml.tableStyles+xml\"/>");
         entries.push_back({"ppt/tableStyles.xml",
                            "<a:tblStyleLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" def=\"" + id +
-                               "\"><a:tblStyle styleId=\"" + id + "\" styleName=\"" + style_name +
+                               "\"><a:tblStyle " +
+                               (name_first ? "styleName=\"" + style_name + "\" styleId=\"" + id
+                                           : "styleId=\"" + id + "\" styleName=\"" + style_name) +
                                "\"><a:wholeTbl><a:tcStyle/></a:wholeTbl></a:tblStyle></a:tblStyleLst>"});
         return entries;
     };
     testsupport::write_zip(dir / "old.pptx", deck("Medium Style 9"));
     testsupport::write_zip(dir / "new.pptx", deck("Medium Style 2 - Accent 1"));
     testsupport::write_zip(dir / "builtin.pptx", deck(""));
-    merge_keeping({dir / "old.pptx", dir / "new.pptx", dir / "new.pptx", dir / "builtin.pptx"}, dir / "out.pptx");
+    // The same definition as another tool writes it, its attributes in another order.
+    testsupport::write_zip(dir / "rewritten.pptx", deck("Medium Style 2 - Accent 1", true));
+    merge_keeping({dir / "old.pptx", dir / "new.pptx", dir / "new.pptx", dir / "builtin.pptx", dir / "rewritten.pptx"},
+                  dir / "out.pptx");
     expect_sound(dir / "out.pptx");
     const std::string styles = read_entry(dir / "out.pptx", "ppt/tableStyles.xml");
     const auto ids = matches(styles, "styleId=\"([^\"]+)\"");
@@ -362,7 +412,7 @@ TEST(KeepSource, TableStylesOfADeckAreStoredUnderIdsOfTheirOwnSoBuiltInOnesStayB
     EXPECT_NE(styles.find("styleName=\"Medium Style 2 - Accent 1\""), std::string::npos);
     EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide1.xml").find(ids[0]), std::string::npos);
     EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide4.xml").find(id), std::string::npos);
-    for (int slide : {2, 3})
+    for (int slide : {2, 3, 5})
         EXPECT_NE(read_entry(dir / "out.pptx", "ppt/slides/slide" + std::to_string(slide) + ".xml").find(ids[1]),
                   std::string::npos);
 }

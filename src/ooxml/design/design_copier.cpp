@@ -2,6 +2,8 @@
 // design: every later slide of that design, from whichever deck, relates to the same copies.
 #include <cstdlib>
 
+#include <libxml/c14n.h>
+
 #include "ooxml/look/copy_support.hpp"
 #include "ooxml/look/scaling.hpp"
 #include "ooxml/design/application_text_defaults.hpp"
@@ -10,6 +12,7 @@
 #include "ooxml/design/keep_source.hpp"
 #include "ooxml/design/sha256.hpp"
 #include "ooxml/look/text_defaults.hpp"
+#include "ooxml/package/xml_walk.hpp"
 
 namespace ooxml::design {
 
@@ -121,6 +124,23 @@ std::string canonical(const xmlNode* node) {
     return xml::serialize(doc.get());
 }
 
+// The element as canonical XML without its indentation: attributes and namespace declarations in
+// one order whatever the tool that wrote them (pandoc writes Apache POI's master and text defaults
+// with their attributes sorted and its namespaces in another order).
+std::string same_form(const xmlNode* node) {
+    if (!node) return {};
+    xml::DocPtr doc(xmlNewDoc(xml::bad_cast("1.0")));
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(node), doc.get(), 1);
+    xmlDocSetRootElement(doc.get(), copy);
+    drop_indentation(copy);
+    xmlChar* text = nullptr;
+    const int size = xmlC14NDocDumpMemory(doc.get(), nullptr, XML_C14N_1_0, nullptr, 0, &text);
+    if (size < 0 || !text) return xml::serialize(doc.get());
+    std::string out(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+    xmlFree(text);
+    return out;
+}
+
 DesignStore& store_of(DesignOutput& d) {
     std::shared_ptr<DesignStore>& kept = d.design_store();
     if (kept) return *kept;
@@ -138,7 +158,7 @@ DesignStore& store_of(DesignOutput& d) {
             if (xml::is_p(n, "sldLayoutId")) consider(n);
     }
     store->next_id = last + 1;
-    store->template_text_defaults = canonical(xml::first_p(root, "defaultTextStyle"));
+    store->template_text_defaults = same_form(xml::first_p(root, "defaultTextStyle"));
     kept = store;
     return *store;
 }
@@ -164,7 +184,7 @@ DeckDesign& deck_of(DesignOutput& d, DesignStore& store, SourceCopy& copy, Sourc
             application = application_text_defaults();
             defaults = xmlDocGetRootElement(application.get());
         }
-        std::string mine = canonical(defaults);
+        std::string mine = same_form(defaults);
         if (mine != store.template_text_defaults) {
             deck->text_defaults_doc.reset(xmlNewDoc(xml::bad_cast("1.0")));
             deck->text_defaults = xmlDocCopyNode(defaults, deck->text_defaults_doc.get(), 1);

@@ -89,6 +89,7 @@ struct DesignStore {
     // Table styles of the kept decks that the merged document lacks (first definition of an id wins).
     xml::DocPtr table_styles;
     std::map<std::string, std::string> table_style_ids;  // id -> the style, serialised
+    std::map<std::string, std::string> table_style_forms;  // a stored style in canonical form -> its id
     std::string template_text_defaults;  // the merged document's p:defaultTextStyle, serialised
     // Design parts read so far, by the SHA-256 of their bytes, and the digests made of them (by role,
     // bytes and what each relationship id stood for): decks of the same design are parsed once.
@@ -135,8 +136,12 @@ void collect_table_styles(DesignOutput& d, DesignStore& store, DeckDesign& deck,
 // or the merged document has no table style part).
 std::string store_table_style(DesignOutput& d, DesignStore& store, const xmlNode* style);
 
-// The element serialised without the whitespace that indents it, for comparing.
+// The element serialised without the whitespace that indents it, for comparing table styles (their
+// stored ids are made from it).
 std::string canonical(const xmlNode* node);
+// The element as canonical XML without its indentation, for telling designs and text defaults alike
+// whichever tool wrote them: attributes and namespace declarations come out in one order.
+std::string same_form(const xmlNode* node);
 
 // Layouts and masters of a deck of another slide size are fitted to the merged document's size;
 // `source` is the part's name in `package`, where its background picture is found.

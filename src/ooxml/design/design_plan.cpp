@@ -1,6 +1,7 @@
 // Reading and checking one master of a source deck with its layouts and theme, and the digest that
-// tells whether the same design is stored already: each part's XML with relationship ids replaced
-// by the digest of what they lead to, recursively, so that names and ids never matter.
+// tells whether the same design is stored already: each part's XML in canonical form with relationship
+// ids replaced by the digest of what they lead to, recursively, so that names, ids and the order a tool
+// writes attributes in never matter.
 #include <algorithm>
 
 #include "ooxml/look/copy_support.hpp"
@@ -78,7 +79,7 @@ private:
                 // Master and layout ids are given afresh in the output.
                 if (role == Role::Master && xml::is_p(n, "sldLayoutId")) xmlUnsetProp(n, xml::bad_cast("id"));
             });
-            digest = Sha256().update(heading).update(xml::serialize(copy.get())).hex();
+            digest = Sha256().update(heading).update(same_form(xmlDocGetRootElement(copy.get()))).hex();
             store_.part_digests.emplace(std::move(memo_key), digest);
         }
         leave(part.name);

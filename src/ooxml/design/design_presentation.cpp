@@ -81,6 +81,9 @@ std::string store_table_style(DesignOutput& d, DesignStore& store, const xmlNode
         for (xmlNode* s = xmlDocGetRootElement(store.table_styles.get())->children; s; s = s->next)
             if (xml::is_a(s, "tblStyle")) store.table_style_ids.emplace(xml::attr(s, "styleId"), canonical(s));
     }
+    // The same style as another tool writes it (its attributes in another order) is the same style.
+    const std::string form = same_form(style);
+    if (auto it = store.table_style_forms.find(form); it != store.table_style_forms.end()) return it->second;
     const std::string content = canonical(style);
     // A deck that uses a built-in style without defining it means the viewer's own; another deck
     // may define that id otherwise (old Office versions used some ids for other styles). So no
@@ -89,6 +92,7 @@ std::string store_table_style(DesignOutput& d, DesignStore& store, const xmlNode
     const std::string stored_as = guid_from("table style " + content);
     if (store.table_style_ids.count(stored_as)) return stored_as;
     store.table_style_ids.emplace(stored_as, content);
+    store.table_style_forms.emplace(form, stored_as);
     xmlNode* into = xmlDocGetRootElement(store.table_styles.get());
     xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(style), store.table_styles.get(), 1);
     xmlSetProp(copy, xml::bad_cast("styleId"), xml::bad_cast(stored_as.c_str()));
