@@ -5,11 +5,10 @@
 // shape keeps its look.
 #include <libxml/tree.h>
 
-#include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "ooxml/look/copy_support.hpp"
 #include "ooxml/package/part_name.hpp"
 #include "ooxml/source/theme_colors.hpp"
 
@@ -25,7 +24,7 @@ struct SourceTheme {
     // the theme part's relationship in `pinned` (written id -> part, id there), which the slide's
     // carrying resolves. Without `pinned` an entry's ids are written as they are.
     PartName part;
-    std::map<std::string, std::pair<PartName, std::string>>* pinned = nullptr;
+    PinnedReferences* pinned = nullptr;
 };
 
 // For `shape` and every shape inside it (groups, SmartArt drawings) that has a style: a fill, line or
