@@ -95,8 +95,7 @@ void apply_to_design_shapes(xmlDoc* doc, const DeckDesign& deck, xmlDoc* master 
     xmlNode* tree = shape_tree_of(doc);
     for (xmlNode* n = tree ? tree->children : nullptr; n; n = n->next)
         if (xml::is_element(n)) keep_source_shape(n, &deck);
-    if (!master) fields_take_text_defaults(tree, deck.text_defaults);
-    else fields_take_text_defaults(tree, deck.text_defaults, shape_tree_of(master));
+    fields_take_text_defaults(tree, deck.text_defaults, master ? shape_tree_of(master) : nullptr);
 }
 
 }  // namespace
