@@ -199,6 +199,33 @@ std::vector<BadDeck> decks_survived() {
                          EXPECT_NE(r.err.find("WARNING: Nie można skopiować image relationship: "), std::string::npos) << r.err;
                          EXPECT_EQ(all_entries(s.output).find(std::string(2000, 'x')), std::string::npos);
                      }});
+    // A package that lists no type for its video and poster (LibreOffice keeps such a deck among its
+    // test files): the slide still shows them, so the copy keeps them, each with its extension's type,
+    // and its video link stays.
+    cases.push_back({"video and its poster that the package lists no type for",
+                     [](Scene& s) {
+                         DeckSpec spec;
+                         spec.shapes = {"<p:pic><p:nvPicPr><p:cNvPr id=\"3\" name=\"Film\"/><p:cNvPicPr/><p:nvPr>"
+                                        "<a:videoFile r:link=\"rId6\"/></p:nvPr></p:nvPicPr><p:blipFill>"
+                                        "<a:blip r:embed=\"rId5\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill>"
+                                        "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+                                        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>"};
+                         spec.slide1_extra_rels = relationship("rId5", "image", "../media/poster.png") +
+                                                  relationship("rId6", "video", "../media/clip.avi");
+                         spec.extra_entries = {{"ppt/media/poster.png", std::string("\x89PNG\r\n\x1a\n", 8) + "obraz"},
+                                               {"ppt/media/clip.avi", "RIFF film"}};
+                         testsupport::write_minimal_deck(s.bad, spec);
+                     },
+                     Found::Nowhere, {},
+                     [](const Scene& s, const Result& r) {
+                         EXPECT_EQ(r.err.find("nie ma typu zawartości"), std::string::npos) << r.err;
+                         const std::string xml = testsupport::read_entry(s.output, "ppt/slides/slide2.xml");
+                         EXPECT_NE(xml.find("<a:videoFile r:link=\"rId"), std::string::npos) << xml;
+                         EXPECT_NE(xml.find("<a:blip r:embed=\"rId"), std::string::npos) << xml;
+                         const std::string types = testsupport::read_entry(s.output, "[Content_Types].xml");
+                         EXPECT_NE(types.find("Extension=\"avi\" ContentType=\"video/avi\""), std::string::npos) << types;
+                         EXPECT_NE(types.find("Extension=\"png\" ContentType=\"image/png\""), std::string::npos) << types;
+                     }});
     // Media are copied as they are stored; their bytes are checked on the way, and a bomb that hides
     // its size must not be inflated to its end for that.
     cases.push_back({"picture that is a ZIP bomb hiding its size",

@@ -21,6 +21,15 @@ bool is_structural_part(std::string_view ct) {
     return false;
 }
 
+// The part's type as its package lists it. A picture, sound or video the package forgot to list is
+// still a part of its slide: it takes the type of its extension.
+std::string carried_content_type(const Package& pkg, const PartName& part) {
+    std::string ct = pkg.content_type(part);
+    if (ct.empty()) ct = media_type_of_extension(part.extension());
+    if (ct.empty()) throw PackageError("Część " + pkg.describe(part) + " nie ma typu zawartości");
+    return ct;
+}
+
 // Throws unless `part` and every part it leads to, as copy_part follows them, can be copied. A part is
 // registered in the output before the parts it relates to, so a failure among those would leave it
 // there with only some of its relationships. Each part is checked once per source deck.
@@ -28,8 +37,7 @@ void check_copyable(SourceCopy& src, const PartName& part) {
     if (src.copied_parts.count(part.key()) || !src.checked.insert(part.key()).second) return;
     try {
         Package& pkg = *src.package;
-        const std::string ct = pkg.content_type(part);
-        if (ct.empty()) throw PackageError("Część " + pkg.describe(part) + " nie ma typu zawartości");
+        const std::string ct = carried_content_type(pkg, part);
         if (is_structural_part(ct))
             throw PackageError("Część " + pkg.describe(part) + " należy do struktury prezentacji (" + ct + ")");
         const ZipReader::Entry* entry = pkg.zip().find(part);
@@ -80,8 +88,7 @@ void check_part_copyable(SourceCopy& src, const PartName& part) { check_copyable
 PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     if (auto it = src.copied_parts.find(part.key()); it != src.copied_parts.end()) return it->second;
     Package& pkg = *src.package;
-    std::string ct = pkg.content_type(part);
-    if (ct.empty()) throw PackageError("Część " + pkg.describe(part) + " nie ma typu zawartości");
+    std::string ct = carried_content_type(pkg, part);
     const ZipReader::Entry* entry = pkg.zip().find(part);
     if (!entry) throw PackageError("Brak części " + pkg.describe(part));
     const Relationships& rels = pkg.rels(part);

@@ -53,6 +53,20 @@ std::uint32_t ContentTypes::type_index(const std::string& type) {
     return static_cast<std::uint32_t>(types_.size() - 1);
 }
 
+std::string media_type_of_extension(std::string_view extension) {
+    static const std::map<std::string, std::string, std::less<>> types = {
+        {"avi", "video/avi"},        {"bmp", "image/bmp"},        {"emf", "image/x-emf"},
+        {"gif", "image/gif"},        {"jpeg", "image/jpeg"},      {"jpg", "image/jpeg"},
+        {"m4a", "audio/mp4"},        {"m4v", "video/mp4"},        {"mov", "video/quicktime"},
+        {"mp3", "audio/mpeg"},       {"mp4", "video/mp4"},        {"mpeg", "video/mpeg"},
+        {"mpg", "video/mpeg"},       {"png", "image/png"},        {"svg", "image/svg+xml"},
+        {"tif", "image/tiff"},       {"tiff", "image/tiff"},      {"wav", "audio/wav"},
+        {"wma", "audio/x-ms-wma"},   {"wmf", "image/x-wmf"},      {"wmv", "video/x-ms-wmv"},
+    };
+    auto it = types.find(ascii_lower(std::string(extension)));
+    return it == types.end() ? std::string() : it->second;
+}
+
 void ContentTypes::remove(const PartName& part) { overrides_.erase(part.key()); }
 
 std::string ContentTypes::serialize() const {

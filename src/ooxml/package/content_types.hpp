@@ -40,6 +40,10 @@ private:
     std::vector<std::string> types_;
 };
 
+// The type of a picture, sound or video by its extension, for a package that lists no type for the
+// part; empty for any other extension.
+std::string media_type_of_extension(std::string_view extension);
+
 inline constexpr const char* CT_RELS = "application/vnd.openxmlformats-package.relationships+xml";
 inline constexpr const char* CT_SLIDE = "application/vnd.openxmlformats-officedocument.presentationml.slide+xml";
 
