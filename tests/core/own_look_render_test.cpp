@@ -97,3 +97,50 @@ TEST(OwnLookRendered, TextThatLibreOfficeFitsToItsBoxStaysAsInItsDeck) {
         EXPECT_EQ(moved, "");
     }
 }
+
+// LibreOffice shrinks a text box that fits its text (normAutofit) by its own measure too, and takes the
+// slide's layout into that measure: on a layout without the date, footer and number placeholders that
+// PowerPoint's blank layout has, it drew the box's text larger, its lines wrapping elsewhere, than in
+// a deck whose blank layout has them. The merged document's blank layout names them, as PowerPoint's does.
+TEST(OwnLookRendered, TextBoxThatItsDeckShrinksToFitKeepsItsLines) {
+    if (auto unavailable = testsupport::libreoffice_unavailable()) GTEST_SKIP() << *unavailable;
+    auto placeholder = [](int id, const std::string& type, int idx) {
+        return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"" + type + "\"/><p:cNvSpPr>"
+               "<a:spLocks noGrp=\"1\"/></p:cNvSpPr><p:nvPr><p:ph type=\"" + type + "\" idx=\"" + std::to_string(idx) +
+               "\"/></p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:endParaRPr lang=\"pl-PL\"/>"
+               "</a:p></p:txBody></p:sp>";
+    };
+    std::string paragraphs;
+    for (const char* letter : {"A", "B", "C"}) {
+        std::string word;
+        for (int i = 0; i < 90; ++i) word += letter;
+        paragraphs += "<a:p><a:pPr marL=\"342900\" indent=\"-342900\"><a:buFont typeface=\"Arial\"/><a:buChar char=\"&#8226;\"/>"
+                      "</a:pPr><a:r><a:rPr lang=\"pl-PL\" sz=\"3200\"/><a:t>" + word + "</a:t></a:r></a:p>";
+    }
+    testsupport::DeckSpec spec;
+    spec.shapes = {"<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Tekst\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"
+                   "<a:xfrm><a:off x=\"457200\" y=\"457200\"/><a:ext cx=\"8229600\" cy=\"2743200\"/></a:xfrm>"
+                   "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr wrap=\"square\">"
+                   "<a:normAutofit fontScale=\"85000\" lnSpcReduction=\"20000\"/></a:bodyPr><a:lstStyle/>" + paragraphs +
+                   "</p:txBody></p:sp>"};
+    auto entries = testsupport::minimal_deck_entries(spec);
+    for (auto& entry : entries) {
+        if (entry.name != "ppt/slideLayouts/slideLayout1.xml") continue;
+        const std::string end = "</p:spTree>";
+        entry.data.insert(entry.data.find(end),
+                          placeholder(2, "dt", 10) + placeholder(3, "ftr", 11) + placeholder(4, "sldNum", 12));
+    }
+    TempDir dir;
+    testsupport::write_zip(dir / "deck.pptx", entries);
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem(dir / "deck.pptx", 1, 0));
+    merger.merge(dir / "out.pptx");
+
+    std::string why;
+    auto source = testsupport::libreoffice_words(dir / "deck.pptx", &why);
+    ASSERT_TRUE(source) << why;
+    auto copy = testsupport::libreoffice_words(dir / "out.pptx", &why);
+    ASSERT_TRUE(copy) << why;
+    ASSERT_GE(source->size(), 3u);
+    EXPECT_EQ(pages_moved(*source, *copy, {}), "");
+}

@@ -20,14 +20,25 @@ TEST(BuiltInTemplate, HasElevenLayoutsTheSeventhATrueBlank) {
         if (f.name == "ppt/slideLayouts/slideLayout7.xml") blank = std::string(f.data);
     ASSERT_FALSE(blank.empty());
     EXPECT_NE(blank.find("type=\"blank\""), std::string::npos);
-    // Its one placeholder, an empty title, is never drawn on a slide: LibreOffice fits a copied title
-    // or body to its box as in its deck only on a layout that names a title.
-    const std::size_t title = blank.find("<p:ph type=\"title\"/>");
-    ASSERT_NE(title, std::string::npos);
-    const std::size_t from = blank.rfind("<p:sp>", title), to = blank.find("</p:sp>", title);
-    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
-    EXPECT_EQ(blank.substr(from, to - from).find("<a:t>"), std::string::npos);
-    blank.erase(from, to + 7 - from);
+    // Its placeholders are never drawn on a slide. An empty title: LibreOffice fits a copied title or
+    // body to its box as in its deck only on a layout that names a title. A date, footer and number,
+    // as PowerPoint's own blank layout has: LibreOffice fits a copied text box as in its deck only
+    // beside them. Theirs are indexes no deck's placeholders take (10 to 12 are PowerPoint's own), so
+    // a copied content placeholder of index 10 does not take the date's place and look.
+    for (const char* ph : {"<p:ph type=\"title\"/>", "<p:ph type=\"dt\"", "<p:ph type=\"ftr\"", "<p:ph type=\"sldNum\""}) {
+        SCOPED_TRACE(ph);
+        const std::size_t at = blank.find(ph);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = blank.rfind("<p:sp>", at), to = blank.find("</p:sp>", at);
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+        const std::string placeholder = blank.substr(from, to - from);
+        if (std::string(ph).find("title") != std::string::npos) {
+            EXPECT_EQ(placeholder.find("<a:t>"), std::string::npos);
+        }
+        for (const char* index : {"idx=\"10\"", "idx=\"11\"", "idx=\"12\""})
+            EXPECT_EQ(placeholder.find(index), std::string::npos) << index;
+        blank.erase(from, to + 7 - from);
+    }
     // A layout that put shapes on new slides would put them on every copied slide.
     for (const char* shape : {"<p:sp>", "<p:sp ", "<p:pic", "<p:graphicFrame", "<p:grpSp>", "<p:cxnSp"})
         EXPECT_EQ(blank.find(shape), std::string::npos) << shape;
