@@ -219,3 +219,63 @@ TEST(ThemeLook, FittedChartTitleSizeIsTheRunsNotTheParagraphEnd) {
 }
 
 }  // namespace
+
+// A 3-D chart whose walls and floor are left to its style, on a dark design: they take the theme's
+// first line style (9525 EMU here; the merged document's theme has another) in the text colour,
+// lightened, as its deck drew them. The chart area stays unfilled, the slide showing through.
+TEST(ThemeLook, ChartFramesLeftToTheStyleKeepTheirDeckLook) {
+    const std::string bars = "<c:bar3DChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/>" +
+                             chart_series(0, 2) +
+                             "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:bar3DChart><c:catAx><c:axId val=\"1\"/><c:scaling/>"
+                             "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling/>"
+                             "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>";
+    auto entries = chart_deck(9144000, 6858000, lone_group_chart(bars));
+    std::string& master = coretest::entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
+    master.replace(master.find("bg1=\"lt1\" tx1=\"dk1\""), 19, "bg1=\"dk1\" tx1=\"lt1\"");
+    TempDir dir;
+    testsupport::write_zip(dir / "a.pptx", entries);
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+    const std::string chart = chart_in_output(dir / "out.pptx");
+    const std::string wall_line = "<c:spPr><a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"FFFFFF\"><a:tint val=\"75000\"/>"
+                                  "</a:srgbClr></a:solidFill></a:ln></c:spPr>";
+    for (const char* surface : {"floor", "sideWall", "backWall"})
+        EXPECT_NE(chart.find(std::string("<c:") + surface + ">" + wall_line + "</c:" + surface + ">"), std::string::npos)
+            << surface << "\n" << chart;
+    EXPECT_EQ(chart.find("</c:chart><c:spPr>"), std::string::npos) << chart;
+}
+
+// A chart that overrides its deck's theme (a:themeOverride) is drawn in the override's colours: its
+// series take those accents, not the deck's.
+TEST(ThemeLook, ChartWithAThemeOverrideTakesItsColoursFromTheOverride) {
+    auto entries = chart_deck(9144000, 6858000);
+    entries.push_back({"ppt/charts/_rels/chart1.xml.rels",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+                       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/themeOverride\" "
+                       "Target=\"../theme/themeOverride1.xml\"/></Relationships>"});
+    std::string scheme;
+    for (const auto& [slot, hex] : std::vector<std::pair<std::string, std::string>>{
+             {"dk1", "111111"}, {"lt1", "EEEEEE"}, {"dk2", "222222"}, {"lt2", "DDDDDD"}, {"accent1", "AA0000"},
+             {"accent2", "00AA00"}, {"accent3", "0000AA"}, {"accent4", "AAAA00"}, {"accent5", "00AAAA"},
+             {"accent6", "AA00AA"}, {"hlink", "0000FF"}, {"folHlink", "800080"}})
+        scheme += "<a:" + slot + "><a:srgbClr val=\"" + hex + "\"/></a:" + slot + ">";
+    entries.push_back({"ppt/theme/themeOverride1.xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a:themeOverride "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:clrScheme name=\"Inny\">" +
+                           scheme + "</a:clrScheme></a:themeOverride>"});
+    std::string& types = coretest::entry(entries, "[Content_Types].xml").data;
+    types.insert(types.find("</Types>"), "<Override PartName=\"/ppt/theme/themeOverride1.xml\" "
+                                         "ContentType=\"application/vnd.openxmlformats-officedocument.themeOverride+xml\"/>");
+    TempDir dir;
+    testsupport::write_zip(dir / "a.pptx", entries);
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+    // The bars and slices in the override's accents, the text in its dark colour.
+    const std::vector<std::string> expected = {"AA0000", "00AA00", "AA0000", "00AA00", "0000AA", "111111"};
+    EXPECT_EQ(fill_colours(chart_in_output(dir / "out.pptx")), expected);
+}

@@ -3,6 +3,7 @@
 #include "ooxml/copy/output.hpp"
 #include "ooxml/look/copy_support.hpp"
 #include "ooxml/look/part_look.hpp"
+#include "ooxml/look/theme_override.hpp"
 
 namespace ooxml {
 
@@ -77,6 +78,22 @@ bool office2007_writer(SourceCopy& src) {
     return *src.office2007;
 }
 
+// The theme a chart is drawn with where it overrides its deck's: null where it does not, or where the
+// override cannot be read (the deck's theme then stands).
+std::unique_ptr<OverriddenTheme> chart_theme(SourceCopy& src, const PartName& chart, const PartLook& look) {
+    if (!look.freeze) return nullptr;
+    Package& pkg = *src.package;
+    const Relationship* r = pkg.rels(chart).find_type("themeOverride");
+    auto target = r && !r->external ? resolve_target(chart, r->target) : std::nullopt;
+    if (!target || !pkg.has_part(*target)) return nullptr;
+    try {
+        xml::DocPtr doc = pkg.read_xml(*target);
+        return override_theme(*look.freeze, doc.get());
+    } catch (const PackageError&) {
+        return nullptr;
+    }
+}
+
 bool is_xml_content_type(const std::string& ct) {
     return ct.size() >= 3 && (ct.compare(ct.size() - 3, 3, "xml") == 0);
 }
@@ -124,7 +141,10 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
         const bool stated = chart != nullptr;
         try {
             if (!stated) chart = pkg.read_xml(part);
-            if (!apply_look(ct, chart.get(), *src.look) && !stated) chart.reset();
+            PartLook look = *src.look;
+            const auto overridden = ct == kChartContentType ? chart_theme(src, part, look) : nullptr;
+            if (overridden) look.freeze = overridden->source;
+            if (!apply_look(ct, chart.get(), look) && !stated) chart.reset();
         } catch (const PackageError&) {
             if (!stated) chart.reset();  // XML this reader cannot take is copied as it is
         }

@@ -1,8 +1,9 @@
 // Charts written out with the look their own theme gave them: the automatic colours of their series
-// and points, their axis lines, text colour and typeface; and their text scaled with a fitted slide.
+// and points, their axis, wall and other lines, text colour and typeface.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,9 @@ xmlNode* shape_properties(xmlNode* owner, const std::vector<std::string_view>& b
     return props;
 }
 
-void put_fill(xmlNode* properties, xmlNode* colour, const ChartContext& c, bool three_d) {
-    xmlNode* entry = theme_style_entry(c.source.theme, "fillRef", themed_fill(c.style, three_d));
+// The theme's fill style `index` in `colour`, first among the shape properties.
+void put_fill_style(xmlNode* properties, xmlNode* colour, const ChartContext& c, long index) {
+    xmlNode* entry = theme_style_entry(c.source.theme, "fillRef", index);
     xmlNode* fill = entry ? instantiate_style_entry(properties->doc, entry, colour) : nullptr;
     if (!fill) {
         fill = new_a(properties, "solidFill");
@@ -126,6 +128,10 @@ void put_fill(xmlNode* properties, xmlNode* colour, const ChartContext& c, bool 
     else if (first) xmlAddPrevSibling(first, fill);
     else xmlAddChild(properties, fill);
     xmlDOMWrapReconcileNamespaces(nullptr, fill, 1);
+}
+
+void put_fill(xmlNode* properties, xmlNode* colour, const ChartContext& c, bool three_d) {
+    put_fill_style(properties, colour, c, themed_fill(c.style, three_d));
 }
 
 // A line before effects and the rest; after any fill.
@@ -316,6 +322,77 @@ void line_axes(xmlNode* plot, const ChartContext& c) {
     }
 }
 
+// A frame's fill and line that the chart leaves to its style: the theme's first fill and line styles
+// in the colours the style gives them, where the frame states none. No colour, no fill or line.
+void style_frame(xmlNode* owner, const ChartContext& c, std::optional<PatternColor> fill,
+                 std::optional<PatternColor> line, const std::vector<std::string_view>& before) {
+    if (!owner) return;
+    xmlNode* props = child(owner, "spPr");
+    if (props && has_fill(props)) fill.reset();
+    if (props && xml::first_a(props, "ln")) line.reset();
+    if (!fill && !line) return;
+    if (!props) props = shape_properties(owner, before);
+    if (fill) {
+        if (xmlNode* colour = automatic_color(props, *c.source.colors, {*fill}, 0, 1)) {
+            put_fill_style(props, colour, c, 1);
+            xmlFreeNode(colour);
+        }
+    }
+    if (line) {
+        if (xmlNode* colour = automatic_color(props, *c.source.colors, {*line}, 0, 1)) {
+            if (xmlNode* l = themed_line(props, colour, c, 100)) put_line(props, l);
+            xmlFreeNode(colour);
+        }
+    }
+}
+
+// Trend lines, error bars, and the series, drop, high-low and leader lines the chart leaves to its
+// style: the theme's first line style in the text colour.
+void line_others(xmlNode* n, const ChartContext& c) {
+    const long s = c.style;
+    const PatternColor colour = s <= 32 ? PatternColor{"tx1"}
+                                : s <= 34 ? PatternColor{"dk1"}
+                                : s <= 40 ? PatternColor{"dk1", "shade", 25000}
+                                          : PatternColor{"lt1"};
+    for (xmlNode* e = n->children; e; e = e->next) {
+        if (!xml::is_element(e)) continue;
+        const std::string_view name = xml::local_name(e);
+        if (name == "trendline") style_frame(e, c, std::nullopt, colour, {"trendlineType"});
+        else if (name == "errBars") style_frame(e, c, std::nullopt, colour, {"extLst"});
+        else if (name == "serLines" || name == "dropLines" || name == "hiLowLines" || name == "leaderLines")
+            style_frame(e, c, std::nullopt, colour, {});
+        else if (name != "txPr" && name != "spPr" && name != "extLst") line_others(e, c);
+    }
+}
+
+// The fill a style gives the walls and floor of a 3-D chart: none before style 33.
+std::optional<PatternColor> wall_fill(long style) {
+    if (style == 33 || style == 34 || style >= 41) return PatternColor{"dk1", "tint", style >= 41 ? 95000 : 20000};
+    if (style >= 35) return PatternColor{kAccents[static_cast<std::size_t>(style - 35)].slot, "tint", 20000};
+    return std::nullopt;
+}
+
+// A 3-D chart's walls and floor as the style draws them. (The chart and plot areas the style leaves
+// unfilled on a slide: the slide shows through.)
+void style_walls(xmlNode* chart_space, const std::vector<xmlNode*>& groups, const ChartContext& c) {
+    bool three_d = false;
+    for (xmlNode* g : groups) three_d = three_d || (kind_of(g) == Kind::filled3d && !is_pie(g));
+    if (!three_d) return;
+    const long s = c.style;
+    std::optional<PatternColor> line;
+    if (s <= 40) line = PatternColor{s <= 32 ? "tx1" : "dk1", "tint", 75000};
+    xmlNode* chart = child(chart_space, "chart");
+    if (!chart) return;
+    for (const char* name : {"floor", "sideWall", "backWall"}) {
+        xmlNode* surface = child(chart, name);
+        if (!surface) {
+            surface = new_child_like(chart, name);
+            insert_before_any(chart, surface, {"plotArea", "legend", "plotVisOnly", "dispBlanksAs", "extLst"});
+        }
+        style_frame(surface, c, wall_fill(s), line, {"pictureOptions", "extLst"});
+    }
+}
+
 // The chart style: c:style, or the newer c14:style (100 + style) that markup compatibility offers first.
 long chart_style(xmlNode* root) {
     long style = 2;
@@ -330,53 +407,6 @@ long chart_style(xmlNode* root) {
                     }
     }
     return (style >= 1 && style <= 48) ? style : 2;
-}
-
-// A paragraph's default run properties (a:pPr/a:defRPr), made where missing.
-xmlNode* paragraph_run_defaults(xmlNode* p) {
-    xmlNode* pr = xml::first_a(p, "pPr");
-    if (!pr) {
-        pr = new_a(p, "pPr");
-        if (p->children) xmlAddPrevSibling(p->children, pr);
-        else xmlAddChild(p, pr);
-    }
-    xmlNode* run = xml::first_a(pr, "defRPr");
-    if (!run) {
-        run = new_a(p, "defRPr");
-        insert_before_any(pr, run, {"extLst"});
-    }
-    return run;
-}
-
-// Text properties (c:txPr) for `owner`, which has none, put before its first child named in `before`:
-// an empty body and list style and one paragraph with empty run defaults, which are returned.
-xmlNode* new_text_properties(xmlNode* owner, const std::vector<std::string_view>& before) {
-    xmlNode* text = new_child_like(owner, "txPr");
-    xmlAddChild(text, new_a(owner, "bodyPr"));
-    xmlAddChild(text, new_a(owner, "lstStyle"));
-    xmlNode* p = new_a(owner, "p");
-    xmlAddChild(text, p);
-    xmlNode* pr = new_a(owner, "pPr");
-    xmlAddChild(p, pr);
-    xmlNode* run = new_a(owner, "defRPr");
-    xmlAddChild(pr, run);
-    xmlNode* end = new_a(owner, "endParaRPr");
-    xmlSetProp(end, xml::bad_cast("lang"), xml::bad_cast("en-US"));
-    xmlAddChild(p, end);
-    insert_before_any(owner, text, before);
-    return run;
-}
-
-// The chart's own text properties (c:txPr of c:chartSpace), made where missing, and its run defaults.
-xmlNode* chart_run_defaults(xmlNode* root) {
-    xmlNode* text = child(root, "txPr");
-    if (!text) return new_text_properties(root, {"externalData", "printSettings", "userShapes", "extLst"});
-    xmlNode* p = xml::first_a(text, "p");
-    if (!p) {
-        p = new_a(root, "p");
-        xmlAddChild(text, p);
-    }
-    return paragraph_run_defaults(p);
 }
 
 const std::vector<std::string_view> kRunAfterFill = {"effectLst", "effectDag", "highlight", "uLnTx", "uLn",
@@ -403,55 +433,6 @@ void write_out_chart_text(xmlNode* root, const ChartContext& c) {
     }
 }
 
-// --- scaling -------------------------------------------------------------------------------------
-
-// Whether text under `n` states a size its runs take: an end-of-paragraph mark's size is the empty
-// line's after the last run (LibreOffice draws the runs of a title whose only size is there at 18 points).
-bool has_size(xmlNode* n) {
-    bool found = false;
-    walk_within(n, [&](xmlNode* e) {
-        found = found || (xml::in_a(e) && !named(e, "endParaRPr") && xml::has_attr(e, "sz"));
-    });
-    return found;
-}
-
-void give_size(xmlNode* run, const char* size) {
-    if (!xml::has_attr(run, "sz")) xmlSetProp(run, xml::bad_cast("sz"), xml::bad_cast(size));
-}
-
-// A chart title that sets no size is drawn at 1.2 times the size the chart states for its text, or
-// at 18 points where the chart states none.
-void give_title_size(xmlNode* title, const char* size) {
-    if (!title || has_size(title)) return;
-    if (xmlNode* rich = child(child(title, "tx"), "rich")) {
-        for (xmlNode* p = rich->children; p; p = p->next) {
-            if (!xml::is_a(p, "p")) continue;
-            give_size(paragraph_run_defaults(p), size);
-        }
-        return;
-    }
-    xmlNode* text = child(title, "txPr");
-    if (!text) {
-        give_size(new_text_properties(title, {"extLst"}), size);
-        return;
-    }
-    xmlNode* p = xml::first_a(text, "p");
-    xmlNode* pr = p ? xml::first_a(p, "pPr") : nullptr;
-    if (xmlNode* run = pr ? xml::first_a(pr, "defRPr") : nullptr) give_size(run, size);
-}
-
-// Markers are sized in points, like text: they shrink and grow with it, within the 2 to 72 points a
-// marker may have.
-void scale_marker_sizes(xmlNode* chart_space, double factor) {
-    walk_within(chart_space, [&](xmlNode* n) {
-        if (!named(n, "size") || !named(n->parent, "marker") || !xml::has_attr(n, "val")) return;
-        const long size = number(n, 0);
-        if (size < 2 || size > 72) return;  // not a size a viewer reads: left as written
-        const long now = std::clamp(std::lround(static_cast<double>(size) * factor), 2L, 72L);
-        xmlSetProp(n, xml::bad_cast("val"), xml::bad_cast(std::to_string(now).c_str()));
-    });
-}
-
 }  // namespace
 
 void write_out_chart_colors(xmlNode* chart_space, const SourceTheme& source) {
@@ -468,19 +449,10 @@ void write_out_chart_colors(xmlNode* chart_space, const SourceTheme& source) {
     if (source.theme) {
         for (xmlNode* g : groups) colour_group(g, c, series_count);
         if (plot) line_axes(plot, c);
+        if (plot) line_others(plot, c);
+        style_walls(chart_space, groups, c);
     }
     write_out_chart_text(chart_space, c);
-}
-
-void scale_chart_text(xmlNode* chart_space, double factor) {
-    if (!chart_space || factor == 1.0) return;
-    xmlNode* base = chart_run_defaults(chart_space);
-    const long stated = xml::has_attr(base, "sz") ? std::strtol(xml::attr(base, "sz").c_str(), nullptr, 10) : 0;
-    const std::string title_size = stated > 0 ? std::to_string(std::min(stated, 400000L) * 6 / 5) : "1800";
-    give_size(base, "1000");
-    give_title_size(child(child(chart_space, "chart"), "title"), title_size.c_str());
-    scale_text_and_lines(chart_space, factor);
-    scale_marker_sizes(chart_space, factor);
 }
 
 }  // namespace ooxml

@@ -61,4 +61,51 @@ void insert_before_any(xmlNode* parent, xmlNode* node, const std::vector<std::st
     xmlAddChild(parent, node);
 }
 
+// A paragraph's default run properties (a:pPr/a:defRPr), made where missing.
+xmlNode* paragraph_run_defaults(xmlNode* p) {
+    xmlNode* pr = xml::first_a(p, "pPr");
+    if (!pr) {
+        pr = new_a(p, "pPr");
+        if (p->children) xmlAddPrevSibling(p->children, pr);
+        else xmlAddChild(p, pr);
+    }
+    xmlNode* run = xml::first_a(pr, "defRPr");
+    if (!run) {
+        run = new_a(p, "defRPr");
+        insert_before_any(pr, run, {"extLst"});
+    }
+    return run;
+}
+
+// Text properties (c:txPr) for `owner`, which has none, put before its first child named in `before`:
+// an empty body and list style and one paragraph with empty run defaults, which are returned.
+xmlNode* new_text_properties(xmlNode* owner, const std::vector<std::string_view>& before) {
+    xmlNode* text = new_child_like(owner, "txPr");
+    xmlAddChild(text, new_a(owner, "bodyPr"));
+    xmlAddChild(text, new_a(owner, "lstStyle"));
+    xmlNode* p = new_a(owner, "p");
+    xmlAddChild(text, p);
+    xmlNode* pr = new_a(owner, "pPr");
+    xmlAddChild(p, pr);
+    xmlNode* run = new_a(owner, "defRPr");
+    xmlAddChild(pr, run);
+    xmlNode* end = new_a(owner, "endParaRPr");
+    xmlSetProp(end, xml::bad_cast("lang"), xml::bad_cast("en-US"));
+    xmlAddChild(p, end);
+    insert_before_any(owner, text, before);
+    return run;
+}
+
+// The chart's own text properties (c:txPr of c:chartSpace), made where missing, and its run defaults.
+xmlNode* chart_run_defaults(xmlNode* root) {
+    xmlNode* text = child(root, "txPr");
+    if (!text) return new_text_properties(root, {"externalData", "printSettings", "userShapes", "extLst"});
+    xmlNode* p = xml::first_a(text, "p");
+    if (!p) {
+        p = new_a(root, "p");
+        xmlAddChild(text, p);
+    }
+    return paragraph_run_defaults(p);
+}
+
 }  // namespace ooxml::chart_xml

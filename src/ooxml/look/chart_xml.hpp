@@ -30,4 +30,14 @@ xmlNode* new_a(xmlNode* context, const char* name);
 // Inserts `node` into `parent` before its first child named in `before`, or at the end.
 void insert_before_any(xmlNode* parent, xmlNode* node, const std::vector<std::string_view>& before);
 
+// A paragraph's default run properties (a:pPr/a:defRPr), made where missing.
+xmlNode* paragraph_run_defaults(xmlNode* p);
+
+// Text properties (c:txPr) for `owner`, which has none, put before its first child named in `before`:
+// an empty body and list style and one paragraph with empty run defaults, which are returned.
+xmlNode* new_text_properties(xmlNode* owner, const std::vector<std::string_view>& before);
+
+// The chart's own text properties (c:txPr of c:chartSpace), made where missing, and its run defaults.
+xmlNode* chart_run_defaults(xmlNode* root);
+
 }  // namespace ooxml::chart_xml
