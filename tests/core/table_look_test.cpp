@@ -251,3 +251,40 @@ TEST(TableLook, CellTextStatesTheFontItsWholeStyleNames) {
         EXPECT_NE(cell_of("Table 3").find("<a:latin typeface=\"Georgia\"/>"), std::string::npos) << cell_of("Table 3");
     }
 }
+
+// A table's text takes its size and colour from its master's style of other text, which the merged
+// document's master does not share: the copy's cells state it, under what they set themselves. In a
+// table of a table style, the style gives the text colour and typeface, so those stay out.
+TEST(TableLook, CellTextTakesItsMastersStyleOfOtherText) {
+    auto entries = deck_with_tables(kStyle, false);
+    std::string& slide = entry(entries, "ppt/slides/slide1.xml").data;
+    const std::string plain = table(4, kStyled);
+    const std::string id = std::string("<a:tableStyleId>") + kStyled + "</a:tableStyleId>";
+    std::string unstyled = plain;
+    unstyled.erase(unstyled.find(id), id.size());
+    slide.insert(slide.find("</p:spTree>"), unstyled);
+    std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
+    master.insert(master.find("</p:sldLayoutIdLst>") + 19,
+                  "<p:txStyles><p:otherStyle><a:lvl1pPr><a:defRPr sz=\"1000\"><a:solidFill><a:schemeClr val=\"accent2\"/>"
+                  "</a:solidFill><a:latin typeface=\"Courier New\"/></a:defRPr></a:lvl1pPr></p:otherStyle></p:txStyles>");
+    TempDir dir;
+    const fs::path out = merge(dir, entries);
+    const std::string copy = read_entry(out, "ppt/slides/slide1.xml");
+    auto cell_style = [&](const std::string& name) {
+        const auto at = copy.find("name=\"" + name + "\"");
+        const auto open = copy.find("<a:lstStyle", at);
+        return copy.substr(open, copy.find("</a:txBody>", open) - open);
+    };
+    for (const char* styled : {"Table 2", "Table 3"}) {
+        SCOPED_TRACE(styled);
+        const std::string style = cell_style(styled);
+        EXPECT_NE(style.find("<a:defRPr sz=\"1000\""), std::string::npos) << style;
+        EXPECT_EQ(style.find("C0504D"), std::string::npos) << style;
+        EXPECT_EQ(style.find("Courier New"), std::string::npos) << style;
+    }
+    const std::string style = cell_style("Table 4");
+    EXPECT_NE(style.find("<a:defRPr sz=\"1000\"><a:solidFill><a:srgbClr val=\"C0504D\"/></a:solidFill>"
+                         "<a:latin typeface=\"Courier New\"/></a:defRPr>"),
+              std::string::npos)
+        << style;
+}

@@ -68,6 +68,11 @@ xmlNode* Document::Impl::default_text_style() {
     return xml::first_p(xmlDocGetRootElement(presentation.get()), "defaultTextStyle");
 }
 
+xmlNode* Document::Impl::other_text_style() {
+    xmlDoc* master = template_master();
+    return master ? xml::first_p(xml::first_p(xmlDocGetRootElement(master), "txStyles"), "otherStyle") : nullptr;
+}
+
 const PartName* Document::Impl::stored_picture(const std::string& path) const {
     auto it = pictures_by_path.find(path);
     return it == pictures_by_path.end() ? nullptr : &it->second;

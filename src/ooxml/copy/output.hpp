@@ -65,6 +65,9 @@ struct Slide::Impl {
     // The text defaults its text boxes state, looked up with its first shape.
     const xmlNode* text_defaults = nullptr;
     bool text_defaults_looked_up = false;
+    // Those its tables state, looked up with its first table.
+    xml::DocPtr table_text_defaults;
+    bool table_text_defaults_looked_up = false;
 };
 
 // Per source deck: its package and the part names given to its slides and parts.
@@ -109,6 +112,9 @@ public:
     virtual const std::map<std::string, std::string>& template_placeholder_types() = 0;
     // The merged presentation's text defaults (p:defaultTextStyle), null without them.
     virtual xmlNode* default_text_style() = 0;
+    // The style of other text (p:otherStyle) of the template's master, which tables take their text
+    // from; null without one.
+    virtual xmlNode* other_text_style() = 0;
     // The merged document's slide size, as presentation.xml states it.
     virtual SlideSize slide_size() const = 0;
     // The notes master notes slides relate to (empty when the template has none), and that some did.
@@ -233,6 +239,7 @@ struct Document::Impl final : DesignOutput {
         content_types.add(part, content_type);
     }
     xmlNode* default_text_style() override;
+    xmlNode* other_text_style() override;
     const PartName& notes_master_part() const override { return notes_master; }
     void use_notes_master() override { notes_used = true; }
     CommentStatePtr& carried_comments() override { return comments; }

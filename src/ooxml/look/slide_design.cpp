@@ -85,6 +85,20 @@ const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck, const xmlNode*
     return deck.text_defaults ? xmlDocGetRootElement(deck.text_defaults.get()) : nullptr;
 }
 
+xml::DocPtr master_other_text_style(SourcePresentation::Impl& deck, const PartName& slide) {
+    const SlideDesign design = design_of(deck, slide);
+    xmlNode* root = design.master_doc ? xmlDocGetRootElement(design.master_doc) : nullptr;
+    xmlNode* other = xml::first_p(xml::first_p(root, "txStyles"), "otherStyle");
+    if (!other) return nullptr;
+    xml::DocPtr doc(xmlNewDoc(xml::bad_cast("1.0")));
+    xmlNode* copy = xmlDocCopyNode(other, doc.get(), 1);
+    xmlDocSetRootElement(doc.get(), copy);
+    map_strict_namespaces(copy);
+    xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
+    drop_indentation(copy);
+    return doc;
+}
+
 const xmlNode* deck_text_defaults_unlike(SourcePresentation::Impl& deck, const xmlNode* application,
                                          const ColorContext& colors, const xmlNode* merged,
                                          const ColorContext& merged_colors) {

@@ -36,6 +36,10 @@ ShownBackground shown_background(xmlNode* slide_root, const PartName& slide, con
 // for a deck that states none). Read once per deck; null when there are neither.
 const xmlNode* deck_text_defaults(SourcePresentation::Impl& deck, const xmlNode* application);
 
+// The style of other text (p:otherStyle) of the slide's master, which its tables take their text
+// from, in Transitional namespaces; null where the master has none or cannot be read.
+xml::DocPtr master_other_text_style(SourcePresentation::Impl& deck, const PartName& slide);
+
 // The levels of those defaults that a text box must state for itself on the merged presentation: the
 // ones that would not show as the merged presentation's defaults (`merged`, through `merged_colors`)
 // show them, for a slide whose theme references resolve through `colors`. Kept per deck and colours;

@@ -51,13 +51,11 @@ bool is_placeholder(xmlNode* sp) {
     return xml::first_p(xml::first_p(xml::first_p(sp, "nvSpPr"), "nvPr"), "ph") != nullptr;
 }
 
-// A shape style's font reference gives the text its font and, with a colour, its colour; it ranks above
-// the presentation's defaults but below a list style, so those parts of the defaults stay out.
-void leave_to_shape_style(xmlNode* level, const xmlNode* font_ref) {
+// Takes the typefaces, and with `colour` the text colour, out of a level's run defaults.
+void leave_out_fonts(xmlNode* level, bool colour) {
     xmlNode* run = xml::first_a(level, "defRPr");
-    if (!run || !font_ref) return;
-    bool has_colour = false;
-    for (const xmlNode* c = font_ref->children; c; c = c->next) has_colour = has_colour || xml::is_element(c);
+    if (!run) return;
+    const bool has_colour = colour;
     for (xmlNode* c = run->children; c;) {
         xmlNode* next = c->next;
         const int slot = schema::place_of(schema::kRunProperties, xml::local_name(c));
@@ -68,6 +66,15 @@ void leave_to_shape_style(xmlNode* level, const xmlNode* font_ref) {
         }
         c = next;
     }
+}
+
+// A shape style's font reference gives the text its font and, with a colour, its colour; it ranks above
+// the presentation's defaults but below a list style, so those parts of the defaults stay out.
+void leave_to_shape_style(xmlNode* level, const xmlNode* font_ref) {
+    if (!font_ref) return;
+    bool has_colour = false;
+    for (const xmlNode* c = font_ref->children; c; c = c->next) has_colour = has_colour || xml::is_element(c);
+    leave_out_fonts(level, has_colour);
 }
 
 // Names of the list style levels the paragraphs of `body` are at ("lvl1pPr" for a paragraph
@@ -84,7 +91,9 @@ std::vector<std::string> levels_used(xmlNode* body) {
     return used;
 }
 
-void apply_to_body(xmlNode* body, const xmlNode* defaults, bool levels_in_use) {
+// `styled_table`: the body is a cell of a table that names a table style, whose text colours and
+// typefaces rank above the cell's list style, so those parts of the defaults stay out.
+void apply_to_body(xmlNode* body, const xmlNode* defaults, bool levels_in_use, bool styled_table = false) {
     const xmlNode* font_ref = xml::first_a(xml::first_p(body->parent, "style"), "fontRef");
     xmlNode* list = list_style_made(body);
     const Order& levels = schema::kListStyle;
@@ -95,6 +104,7 @@ void apply_to_body(xmlNode* body, const xmlNode* defaults, bool levels_in_use) {
         if (levels_in_use && std::find(used.begin(), used.end(), xml::local_name(level)) == used.end()) continue;
         xmlNode* merged = xmlDocCopyNode(const_cast<xmlNode*>(level), body->doc, 1);
         leave_to_shape_style(merged, font_ref);
+        if (styled_table) leave_out_fonts(merged, true);
         if (xmlNode* own = xml::first_a(list, xml::local_name(level))) {
             overlay(merged, own, schema::kParagraphProperties);
             xmlReplaceNode(own, merged);
@@ -118,6 +128,15 @@ void visit(xmlNode* n, const xmlNode* defaults, bool levels_in_use) {
     if (xml::is_p(n, "grpSp") || xml::local_name(n) == "AlternateContent" || xml::local_name(n) == "Choice" ||
         xml::local_name(n) == "Fallback")
         for (xmlNode* c = n->children; c; c = c->next) visit(c, defaults, levels_in_use);
+}
+
+// Every table under `n`.
+void tables_within(xmlNode* n, std::vector<xmlNode*>& tables) {
+    for (xmlNode* c = n->children; c; c = c->next) {
+        if (!xml::is_element(c)) continue;
+        if (xml::is_a(c, "tbl")) tables.push_back(c);
+        else if (!xml::is_a(c, "txBody") && !xml::is_p(c, "txBody")) tables_within(c, tables);
+    }
 }
 
 // A level as it shows: alone in a document of its own, theme references resolved, indentation left out.
@@ -161,6 +180,28 @@ xml::DocPtr text_defaults_unlike(const xmlNode* deck, const ColorContext& deck_c
 
 void apply_text_defaults(xmlNode* shape, const xmlNode* defaults, bool levels_in_use) {
     if (defaults) visit(shape, defaults, levels_in_use);
+}
+
+bool holds_table(xmlNode* shape) {
+    std::vector<xmlNode*> tables;
+    if (shape) tables_within(shape, tables);
+    return !tables.empty();
+}
+
+void apply_table_text_defaults(xmlNode* shape, const xmlNode* defaults) {
+    if (!defaults || !shape) return;
+    std::vector<xmlNode*> tables;
+    tables_within(shape, tables);
+    for (xmlNode* table : tables) {
+        xmlNode* props = xml::first_a(table, "tblPr");
+        const bool styled = xml::first_a(props, "tableStyleId") || xml::first_a(props, "tableStyle");
+        for (xmlNode* row = table->children; row; row = row->next) {
+            if (!xml::is_a(row, "tr")) continue;
+            for (xmlNode* cell = row->children; cell; cell = cell->next)
+                if (xml::is_a(cell, "tc"))
+                    if (xmlNode* body = xml::first_a(cell, "txBody")) apply_to_body(body, defaults, true, styled);
+        }
+    }
 }
 
 void apply_text_defaults_to_body(xmlNode* body, const xmlNode* defaults) {

@@ -18,6 +18,14 @@ void apply_text_defaults(xmlNode* shape, const xmlNode* defaults, bool levels_in
 // back to the presentation's defaults past its layout and master.
 void apply_text_defaults_to_body(xmlNode* body, const xmlNode* defaults);
 
+// Whether `shape` holds a table (a:tbl), directly or inside a group.
+bool holds_table(xmlNode* shape);
+
+// For the tables under `shape`: each level of `defaults` their cells' paragraphs are at goes into the
+// cell's list style, under what the cell sets; in a table that names a table style, without the text
+// colour and typefaces, which that style gives. Nothing happens when `defaults` is null.
+void apply_table_text_defaults(xmlNode* shape, const xmlNode* defaults);
+
 // A copy of a deck's text defaults without the levels that show as the merged presentation's
 // same levels do: each with its theme colours and fonts resolved through its own theme and colour
 // map (`deck_colors`, `merged_colors`), then compared as written. A text box leaves those levels to

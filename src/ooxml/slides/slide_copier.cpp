@@ -177,6 +177,19 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
                                                                 t.owner->template_colors());
         }
         design::apply_text_defaults(copy, t.text_defaults, true);
+        // Tables take theirs from the master's style of other text.
+        if (design::holds_table(copy)) {
+            if (!t.table_text_defaults_looked_up) {
+                t.table_text_defaults_looked_up = true;
+                xml::DocPtr own = master_other_text_style(s.presentation->impl(), s.part);
+                if (own && !t.fit)
+                    own = design::text_defaults_unlike(xmlDocGetRootElement(own.get()), s.colors,
+                                                       t.owner->other_text_style(), t.owner->template_colors());
+                t.table_text_defaults = std::move(own);
+            }
+            if (t.table_text_defaults)
+                design::apply_table_text_defaults(copy, xmlDocGetRootElement(t.table_text_defaults.get()));
+        }
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
         state_hyperlink_colours(copy);
     }
