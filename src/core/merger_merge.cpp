@@ -83,7 +83,9 @@ void Merger::merge(const std::filesystem::path& output_path, const ProgressCallb
         throw Error(ErrorKind::Failure, e.what());
     }
     if (auto first = _get_first_presentation()) {
-        ooxml::SlideSize size = first->slide_size();
+        // A size the format cannot state would need repair before PowerPoint opens the file; the
+        // first deck's slides are then fitted, as slides of another size are.
+        ooxml::SlideSize size = ooxml::storable_slide_size(first->slide_size());
         merged->set_slide_size(size);
         log::info("Ustawiono wymiary slajdów: " + std::to_string(size.width) + " x " + std::to_string(size.height));
     }

@@ -344,3 +344,34 @@ TEST(SlideSizes, RealDecksOfOtherSizesKeepOnTheSlideWhatWasOnTheirs) {
     }
     EXPECT_EQ(next, merged.size());
 }
+
+// The first deck's size is the merged file's, as far as the format can state it (1 to 56 inches a
+// side): a deck of a size beyond that (LibreOffice writes one for a broken old file) made a merged
+// file that needs repair. Its sides come in by one factor, as far as the bounds allow, and its
+// slides are fitted.
+TEST(SlideSizes, AFirstDeckOfASizeTheFormatCannotStateGivesTheNearestOneItCan) {
+    struct Case {
+        long long width, height;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {9144000, 585951126800LL, "cx=\"914400\" cy=\"51206400\""},
+        {60960000, 30480000, "cx=\"51206400\" cy=\"25603200\""},
+        {457200, 342900, "cx=\"1219200\" cy=\"914400\""},
+        {914400, 51206400, "cx=\"914400\" cy=\"51206400\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempDir dir;
+        testsupport::DeckSpec spec = coretest::slides(1);
+        spec.width = c.width;
+        spec.height = c.height;
+        testsupport::write_minimal_deck(dir / "a.pptx", spec);
+        core::Merger merger;
+        merger.items.push_back(core::PresentationItem(dir / "a.pptx", 1, 0));
+        merger.merge(dir / "out.pptx");
+        expect_sound(dir / "out.pptx");
+        EXPECT_NE(read_entry(dir / "out.pptx", "ppt/presentation.xml").find(std::string("<p:sldSz ") + c.expected),
+                  std::string::npos);
+    }
+}

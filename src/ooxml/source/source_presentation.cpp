@@ -1,5 +1,7 @@
 #include "ooxml/source/source_presentation.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -22,6 +24,17 @@ std::int64_t read_length(const xmlNode* node, const char* name, const std::strin
 }
 
 }  // namespace
+
+SlideSize storable_slide_size(SlideSize size) {
+    constexpr double kMin = 914400, kMax = 51206400;  // ST_SlideSizeCoordinate
+    const double w = static_cast<double>(size.width), h = static_cast<double>(size.height);
+    if (w <= 0 || h <= 0) return size;
+    double factor = 1.0;
+    if (w > kMax || h > kMax) factor = std::min(kMax / w, kMax / h);
+    else if (w < kMin || h < kMin) factor = std::max(kMin / w, kMin / h);
+    auto side = [&](double v) { return static_cast<std::int64_t>(std::clamp(std::round(v * factor), kMin, kMax)); };
+    return factor == 1.0 ? size : SlideSize{side(w), side(h)};
+}
 
 SourcePresentation::SourcePresentation(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SourcePresentation::~SourcePresentation() {

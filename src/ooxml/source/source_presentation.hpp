@@ -17,6 +17,10 @@ struct SlideSize {
     bool operator==(const SlideSize&) const = default;
 };
 
+// `size` as a presentation can state it: a side outside the format's 1 to 56 inches brings both
+// sides in by one factor, keeping the aspect as far as the other side's bounds allow.
+SlideSize storable_slide_size(SlideSize size);
+
 class Package;
 class SourceSlide;
 
