@@ -279,3 +279,38 @@ TEST(ThemeLook, ChartWithAThemeOverrideTakesItsColoursFromTheOverride) {
     const std::vector<std::string> expected = {"AA0000", "00AA00", "AA0000", "00AA00", "0000AA", "111111"};
     EXPECT_EQ(fill_colours(chart_in_output(dir / "out.pptx")), expected);
 }
+
+// The walls and floor a 3-D chart lacks are made in the order the chart's schema gives them (floor,
+// side wall, back wall, then the plot area), whichever of them the chart already has.
+TEST(ThemeLook, ChartSurfacesMadeForTheStyleStandInSchemaOrder) {
+    const std::string bars = "<c:bar3DChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/>" +
+                             chart_series(0, 2) +
+                             "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:bar3DChart><c:catAx><c:axId val=\"1\"/><c:scaling/>"
+                             "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling/>"
+                             "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>";
+    const struct {
+        const char* name;
+        const char* surfaces;  // those the chart has
+    } cases[] = {{"none", ""},
+                 {"a back wall", "<c:backWall><c:thickness val=\"0\"/></c:backWall>"},
+                 {"a side wall", "<c:sideWall/>"},
+                 {"a floor and a back wall", "<c:floor/><c:backWall/>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string chart = lone_group_chart(bars);
+        chart.insert(chart.find("<c:plotArea>"), c.surfaces);
+        TempDir dir;
+        testsupport::write_zip(dir / "a.pptx", chart_deck(9144000, 6858000, chart));
+        core::Merger merger;
+        merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+        merger.merge(dir / "out.pptx");
+        const std::string out = chart_in_output(dir / "out.pptx");
+        std::size_t before = 0;
+        for (const char* name : {"<c:floor>", "<c:sideWall>", "<c:backWall>", "<c:plotArea>"}) {
+            const std::size_t at = out.find(name);
+            EXPECT_EQ(coretest::occurrences(out, name), 1) << name << "\n" << out;
+            EXPECT_TRUE(at != std::string::npos && at >= before) << name << "\n" << out;
+            before = at == std::string::npos ? before : at;
+        }
+    }
+}
