@@ -314,3 +314,47 @@ TEST(ThemeLook, ChartSurfacesMadeForTheStyleStandInSchemaOrder) {
         }
     }
 }
+
+// A deck in the Strict vocabulary: what its theme's styles give a chart (series fills, wall lines)
+// and what its layout gives a placeholder (box, text levels) is written in the Transitional
+// namespaces of the merged document, not declared again in Strict ones.
+TEST(ThemeLook, WhatAStrictDeckGivesACopyIsWrittenTransitional) {
+    const std::string bars = "<c:bar3DChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/>" +
+                             chart_series(0, 2) +
+                             "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:bar3DChart><c:catAx><c:axId val=\"1\"/><c:scaling/>"
+                             "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling/>"
+                             "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>";
+    auto entries = chart_deck(9144000, 6858000, lone_group_chart(bars));
+    const std::string transitional = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    const std::string strict = "http://purl.oclc.org/ooxml/drawingml/main";
+    auto to_strict = [&](std::string& xml) {
+        for (auto at = xml.find(transitional); at != std::string::npos; at = xml.find(transitional, at))
+            xml.replace(at, transitional.size(), strict);
+    };
+    to_strict(coretest::entry(entries, "ppt/theme/theme1.xml").data);
+    std::string& layout = coretest::entry(entries, "ppt/slideLayouts/slideLayout1.xml").data;
+    layout.insert(layout.find("</p:spTree>"),
+                  "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
+                  "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"123456\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+                  "</p:spPr><p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr><a:defRPr sz=\"2000\"/></a:lvl1pPr></a:lstStyle>"
+                  "<a:p><a:endParaRPr lang=\"en-US\"/></a:p></p:txBody></p:sp>");
+    to_strict(layout);
+    std::string& slide = coretest::entry(entries, "ppt/slides/slide1.xml").data;
+    slide.insert(slide.find("</p:spTree>"),
+                 "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
+                 "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>Tytuł</a:t>"
+                 "</a:r></a:p></p:txBody></p:sp>");
+    TempDir dir;
+    testsupport::write_zip(dir / "a.pptx", entries);
+    core::Merger merger;
+    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
+    merger.merge(dir / "out.pptx");
+    coretest::expect_sound(dir / "out.pptx");
+    const std::string chart = chart_in_output(dir / "out.pptx");
+    EXPECT_NE(chart.find("<c:backWall><c:spPr><a:ln w=\"9525\""), std::string::npos) << chart;
+    EXPECT_EQ(chart.find("purl.oclc.org"), std::string::npos) << chart;
+    const std::string copy = read_entry(dir / "out.pptx", "ppt/slides/slide1.xml");
+    EXPECT_NE(copy.find("<a:off x=\"123456\""), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("purl.oclc.org"), std::string::npos) << copy;
+    EXPECT_EQ(coretest::occurrences(copy, "xmlns:a="), 1) << copy;
+}
