@@ -218,26 +218,26 @@ TEST(ThemeLook, FittedChartTitleSizeIsTheRunsNotTheParagraphEnd) {
     }
 }
 
+// A 3-D column chart of one series, its walls and floor left to its style.
+std::string three_d_columns() {
+    return lone_group_chart("<c:bar3DChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/>" +
+                            chart_series(0, 2) +
+                            "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:bar3DChart><c:catAx><c:axId val=\"1\"/><c:scaling/>"
+                            "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling/>"
+                            "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>");
+}
+
 }  // namespace
 
 // A 3-D chart whose walls and floor are left to its style, on a dark design: they take the theme's
 // first line style (9525 EMU here; the merged document's theme has another) in the text colour,
 // lightened, as its deck drew them. The chart area stays unfilled, the slide showing through.
 TEST(ThemeLook, ChartFramesLeftToTheStyleKeepTheirDeckLook) {
-    const std::string bars = "<c:bar3DChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/>" +
-                             chart_series(0, 2) +
-                             "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:bar3DChart><c:catAx><c:axId val=\"1\"/><c:scaling/>"
-                             "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling/>"
-                             "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>";
-    auto entries = chart_deck(9144000, 6858000, lone_group_chart(bars));
+    auto entries = chart_deck(9144000, 6858000, three_d_columns());
     std::string& master = coretest::entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
     master.replace(master.find("bg1=\"lt1\" tx1=\"dk1\""), 19, "bg1=\"dk1\" tx1=\"lt1\"");
     TempDir dir;
-    testsupport::write_zip(dir / "a.pptx", entries);
-    core::Merger merger;
-    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
-    merger.merge(dir / "out.pptx");
-    coretest::expect_sound(dir / "out.pptx");
+    coretest::expect_sound(coretest::merge_alone(dir, entries));
     const std::string chart = chart_in_output(dir / "out.pptx");
     const std::string wall_line = "<c:spPr><a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"FFFFFF\"><a:tint val=\"75000\"/>"
                                   "</a:srgbClr></a:solidFill></a:ln></c:spPr>";
@@ -270,12 +270,69 @@ TEST(ThemeLook, ChartWithAThemeOverrideTakesItsColoursFromTheOverride) {
     types.insert(types.find("</Types>"), "<Override PartName=\"/ppt/theme/themeOverride1.xml\" "
                                          "ContentType=\"application/vnd.openxmlformats-officedocument.themeOverride+xml\"/>");
     TempDir dir;
-    testsupport::write_zip(dir / "a.pptx", entries);
-    core::Merger merger;
-    merger.items.push_back(core::PresentationItem::from_path(dir / "a.pptx", 0));
-    merger.merge(dir / "out.pptx");
-    coretest::expect_sound(dir / "out.pptx");
+    coretest::expect_sound(coretest::merge_alone(dir, entries));
     // The bars and slices in the override's accents, the text in its dark colour.
     const std::vector<std::string> expected = {"AA0000", "00AA00", "AA0000", "00AA00", "0000AA", "111111"};
     EXPECT_EQ(fill_colours(chart_in_output(dir / "out.pptx")), expected);
+}
+
+// The walls and floor a 3-D chart lacks are made in the order the chart's schema gives them (floor,
+// side wall, back wall, then the plot area), whichever of them the chart already has.
+TEST(ThemeLook, ChartSurfacesMadeForTheStyleStandInSchemaOrder) {
+    const struct {
+        const char* name;
+        const char* surfaces;  // those the chart has
+    } cases[] = {{"none", ""},
+                 {"a back wall", "<c:backWall><c:thickness val=\"0\"/></c:backWall>"},
+                 {"a side wall", "<c:sideWall/>"},
+                 {"a floor and a back wall", "<c:floor/><c:backWall/>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string chart = three_d_columns();
+        chart.insert(chart.find("<c:plotArea>"), c.surfaces);
+        TempDir dir;
+        const std::string out = chart_in_output(coretest::merge_alone(dir, chart_deck(9144000, 6858000, chart)));
+        std::size_t before = 0;
+        for (const char* name : {"<c:floor>", "<c:sideWall>", "<c:backWall>", "<c:plotArea>"}) {
+            const std::size_t at = out.find(name);
+            EXPECT_EQ(coretest::occurrences(out, name), 1) << name << "\n" << out;
+            EXPECT_TRUE(at != std::string::npos && at >= before) << name << "\n" << out;
+            before = at == std::string::npos ? before : at;
+        }
+    }
+}
+
+// A deck in the Strict vocabulary: what its theme's styles give a chart (series fills, wall lines)
+// and what its layout gives a placeholder (box, text levels) is written in the Transitional
+// namespaces of the merged document, not declared again in Strict ones.
+TEST(ThemeLook, WhatAStrictDeckGivesACopyIsWrittenTransitional) {
+    auto entries = chart_deck(9144000, 6858000, three_d_columns());
+    const std::string transitional = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    const std::string strict = "http://purl.oclc.org/ooxml/drawingml/main";
+    auto to_strict = [&](std::string& xml) {
+        for (auto at = xml.find(transitional); at != std::string::npos; at = xml.find(transitional, at))
+            xml.replace(at, transitional.size(), strict);
+    };
+    to_strict(coretest::entry(entries, "ppt/theme/theme1.xml").data);
+    std::string& layout = coretest::entry(entries, "ppt/slideLayouts/slideLayout1.xml").data;
+    layout.insert(layout.find("</p:spTree>"),
+                  "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
+                  "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"123456\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+                  "</p:spPr><p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr><a:defRPr sz=\"2000\"/></a:lvl1pPr></a:lstStyle>"
+                  "<a:p><a:endParaRPr lang=\"en-US\"/></a:p></p:txBody></p:sp>");
+    to_strict(layout);
+    std::string& slide = coretest::entry(entries, "ppt/slides/slide1.xml").data;
+    slide.insert(slide.find("</p:spTree>"),
+                 "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
+                 "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>Tytuł</a:t>"
+                 "</a:r></a:p></p:txBody></p:sp>");
+    TempDir dir;
+    coretest::expect_sound(coretest::merge_alone(dir, entries));
+    const std::string chart = chart_in_output(dir / "out.pptx");
+    EXPECT_NE(chart.find("<c:backWall><c:spPr><a:ln w=\"9525\""), std::string::npos) << chart;
+    EXPECT_EQ(chart.find("purl.oclc.org"), std::string::npos) << chart;
+    const std::string copy = read_entry(dir / "out.pptx", "ppt/slides/slide1.xml");
+    EXPECT_NE(copy.find("<a:off x=\"123456\""), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("purl.oclc.org"), std::string::npos) << copy;
+    EXPECT_EQ(coretest::occurrences(copy, "xmlns:a="), 1) << copy;
 }

@@ -383,11 +383,14 @@ void style_walls(xmlNode* chart_space, const std::vector<xmlNode*>& groups, cons
     if (s <= 40) line = PatternColor{s <= 32 ? "tx1" : "dk1", "tint", 75000};
     xmlNode* chart = child(chart_space, "chart");
     if (!chart) return;
-    for (const char* name : {"floor", "sideWall", "backWall"}) {
-        xmlNode* surface = child(chart, name);
+    // A surface the chart lacks goes before those the schema puts after it.
+    const std::vector<std::string_view> order = {"floor",  "sideWall", "backWall", "plotArea",
+                                                 "legend", "plotVisOnly", "dispBlanksAs", "extLst"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        xmlNode* surface = child(chart, order[i]);
         if (!surface) {
-            surface = new_child_like(chart, name);
-            insert_before_any(chart, surface, {"plotArea", "legend", "plotVisOnly", "dispBlanksAs", "extLst"});
+            surface = new_child_like(chart, std::string(order[i]).c_str());
+            insert_before_any(chart, surface, {order.begin() + static_cast<std::ptrdiff_t>(i) + 1, order.end()});
         }
         style_frame(surface, c, wall_fill(s), line, {"pictureOptions", "extLst"});
     }

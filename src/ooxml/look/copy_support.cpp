@@ -28,19 +28,26 @@ std::string transitional_namespace(std::string_view href) {
 
 }  // namespace
 
-void map_strict_namespaces(xmlNode* copy) {
-    auto fix = [](xmlNs* ns) {
+bool map_strict_namespaces(xmlNode* copy) {
+    bool mapped = false;
+    auto fix = [&](xmlNs* ns) {
         for (; ns; ns = ns->next) {
             if (!ns->href) continue;
-            std::string mapped = transitional_namespace(reinterpret_cast<const char*>(ns->href));
-            if (mapped != reinterpret_cast<const char*>(ns->href)) {
+            std::string transitional = transitional_namespace(reinterpret_cast<const char*>(ns->href));
+            if (transitional != reinterpret_cast<const char*>(ns->href)) {
                 xmlFree(const_cast<xmlChar*>(ns->href));
-                ns->href = xmlStrdup(xml::bad_cast(mapped.c_str()));
+                ns->href = xmlStrdup(xml::bad_cast(transitional.c_str()));
+                mapped = true;
             }
         }
     };
     fix(copy->nsDef);
     walk(copy->children, [&](xmlNode* n) { fix(n->nsDef); });
+    return mapped;
+}
+
+void make_transitional(xmlNode* written) {
+    if (written && map_strict_namespaces(written)) xmlDOMWrapReconcileNamespaces(nullptr, written, 1);
 }
 
 namespace {

@@ -22,8 +22,13 @@ void adopt_copied_element(xmlNode* copy, xmlNode* original);
 // ...); namespace reconciliation cannot see them, so those `original` declares are declared on `copy`.
 void declare_prefixes_named_in_values(xmlNode* copy, xmlNode* original);
 
-// Strict namespace URIs of `copy` and its descendants become their Transitional forms.
-void map_strict_namespaces(xmlNode* copy);
+// Strict namespace URIs of `copy` and its descendants become their Transitional forms; returns
+// whether there were any.
+bool map_strict_namespaces(xmlNode* copy);
+
+// What was written into `written` from a Strict part of its deck (a theme's style entry, a layout's
+// placeholder properties) takes the Transitional namespaces of the rest, without declaring them again.
+void make_transitional(xmlNode* written);
 
 // Theme colours and theme fonts are written as the values they had in the source deck.
 void freeze_theme_references(xmlNode* copy, const ColorContext& theme);

@@ -68,6 +68,7 @@ bool apply_look(std::string_view ct, xmlDoc* part, const PartLook& look) {
         if (ct == kDiagramDrawing && !look.boxes_fitted_by_group) scale_drawing_boxes(root, look.scale);
         if (ct == kDiagramDrawing || ct == kDiagramData || ct == kChartShapes) scale_text_and_lines(root, look.scale);
     }
+    make_transitional(root);  // style entries of a Strict theme
     return true;
 }
 

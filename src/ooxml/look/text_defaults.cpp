@@ -55,12 +55,11 @@ bool is_placeholder(xmlNode* sp) {
 void leave_out_fonts(xmlNode* level, bool colour) {
     xmlNode* run = xml::first_a(level, "defRPr");
     if (!run) return;
-    const bool has_colour = colour;
     for (xmlNode* c = run->children; c;) {
         xmlNode* next = c->next;
         const int slot = schema::place_of(schema::kRunProperties, xml::local_name(c));
         const bool font = xml::local_name(c) == "latin" || xml::local_name(c) == "ea" || xml::local_name(c) == "cs";
-        if (xml::is_element(c) && (font || (has_colour && slot == 1))) {
+        if (xml::is_element(c) && (font || (colour && slot == 1))) {
             xmlUnlinkNode(c);
             xmlFreeNode(c);
         }

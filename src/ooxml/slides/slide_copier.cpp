@@ -196,7 +196,11 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     // A slide that keeps its design has its placeholders' insets from its fitted layout and master;
     // on the template's they are written out.
     if (t.fit) fit_shape(copy, *t.fit, t.keep_source);
-    if (!t.keep_source) freeze_theme_references(copy, s.colors);
+    if (!t.keep_source) {
+        freeze_theme_references(copy, s.colors);
+        // What its Strict layout, master or theme gave it is written in the slide's namespaces.
+        make_transitional(copy);
+    }
     fix_shape_ids(t, copy);
     t.copied.push_back(copy);
 }
