@@ -124,6 +124,12 @@ TEST(OwnLookRendered, TextBoxThatItsDeckShrinksToFitKeepsItsLines) {
                    "<a:normAutofit fontScale=\"85000\" lnSpcReduction=\"20000\"/></a:bodyPr><a:lstStyle/>" + paragraphs +
                    "</p:txBody></p:sp>"};
     auto entries = testsupport::minimal_deck_entries(spec);
+    // Text defaults of the deck's own: without them LibreOffice draws the source's text box in a font
+    // of its own choosing, which is not the theme's on every machine.
+    std::string& presentation = coretest::entry(entries, "ppt/presentation.xml").data;
+    presentation.insert(presentation.find("</p:presentation>"),
+                        "<p:defaultTextStyle><a:lvl1pPr><a:defRPr sz=\"1800\"><a:latin typeface=\"+mn-lt\"/>"
+                        "</a:defRPr></a:lvl1pPr></p:defaultTextStyle>");
     for (auto& entry : entries) {
         if (entry.name != "ppt/slideLayouts/slideLayout1.xml") continue;
         const std::string end = "</p:spTree>";
