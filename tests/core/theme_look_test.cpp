@@ -110,7 +110,8 @@ TEST(ThemeLook, ShapeStylesAndThemeFontsAreWrittenAsTheirThemeGaveThem) {
 
 // Link text is drawn in the theme's hyperlink colour, whatever fill its run states, unless the link
 // says to use its text colour; the copy states its own theme's (the fixture's 0000FF, the template's
-// is another) and says to use it. A link without a target is drawn as plain text.
+// is another) and says to use it. A link without a target is drawn as plain text. A run written with
+// its link before its fill and typefaces (as R's officer writes it) comes out in the schema's order.
 TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
     TempDir dir;
     testsupport::DeckSpec spec = coretest::slides(1);
@@ -125,6 +126,8 @@ TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
                                 "<a:r><a:rPr lang=\"en-US\">" + own_fill + link + "</a:rPr><a:t>filled link</a:t></a:r>"
                                 "<a:r><a:rPr lang=\"en-US\">" + own_fill + text_coloured + "</a:rPr><a:t>text-coloured link</a:t></a:r>"
                                 "<a:r><a:rPr lang=\"en-US\">" + own_fill + "<a:hlinkClick r:id=\"\"/></a:rPr><a:t>no target</a:t></a:r>"
+                                "<a:r><a:rPr lang=\"en-US\" u=\"sng\">" + link + own_fill + "<a:latin typeface=\"Arial\"/>"
+                                "<a:cs typeface=\"Arial\"/><a:ea typeface=\"Arial\"/></a:rPr><a:t>link written first</a:t></a:r>"
                                 "<a:r><a:rPr lang=\"en-US\"/><a:t>text</a:t></a:r>")};
     spec.slide1_extra_rels = "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                              "relationships/hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>";
@@ -137,15 +140,23 @@ TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
     const std::string marker =
         "<ahyp:hlinkClr xmlns:ahyp=\"http://schemas.microsoft.com/office/drawing/2018/hyperlinkcolor\" val=\"tx\"/>";
     std::size_t from = 0;
-    for (const char* run : {"plain link", "filled link", "text-coloured link", "no target", "text"}) {
+    for (const char* run : {"plain link", "filled link", "text-coloured link", "no target", "link written first", "text"}) {
         SCOPED_TRACE(run);
         const std::size_t to = shape.find(std::string(">") + run + "<", from);
         ASSERT_NE(to, std::string::npos) << shape;
         const std::string properties = shape.substr(from, to - from);
         from = to;
-        const bool drawn_in_theme_colour = std::string(run) == "plain link" || std::string(run) == "filled link";
-        EXPECT_EQ(properties.find("<a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill><a:hlinkClick") != std::string::npos,
+        const bool drawn_in_theme_colour = std::string(run) == "plain link" || std::string(run) == "filled link" ||
+                                           std::string(run) == "link written first";
+        EXPECT_EQ(properties.find("<a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill>") != std::string::npos,
                   drawn_in_theme_colour) << properties;
+        std::size_t previous = 0;
+        for (const char* child : {"<a:solidFill", "<a:latin", "<a:ea ", "<a:cs ", "<a:hlinkClick"}) {
+            const std::size_t at = properties.rfind(child);
+            if (at == std::string::npos) continue;
+            EXPECT_GT(at, previous) << child << " out of the schema's order\n" << properties;
+            previous = at;
+        }
         EXPECT_EQ(properties.find("123456") != std::string::npos, !drawn_in_theme_colour && std::string(run) != "text")
             << properties;
         // Every link with a target says so once; other text not at all.

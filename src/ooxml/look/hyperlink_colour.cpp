@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/schema_order.hpp"
 
 namespace ooxml {
 
@@ -20,17 +21,12 @@ bool is_fill(const xmlNode* n) {
     return false;
 }
 
-// The fill goes after a:ln, before everything else a run's properties hold.
 void add_fill(xmlNode* properties) {
     xmlNode* fill = new_a_element(properties, "solidFill");
     xmlNode* colour = new_a_element(properties, "schemeClr");
     xmlSetProp(colour, xml::bad_cast("val"), xml::bad_cast("hlink"));
     xmlAddChild(fill, colour);
-    xmlNode* first = properties->children;
-    while (first && !xml::is_element(first)) first = first->next;
-    if (first && xml::is_a(first, "ln")) xmlAddNextSibling(first, fill);
-    else if (first) xmlAddPrevSibling(first, fill);
-    else xmlAddChild(properties, fill);
+    schema::insert_at_place(properties, fill, schema::kRunProperties);
 }
 
 bool drawn_in_text_colour(xmlNode* link) {
@@ -75,6 +71,9 @@ void state_hyperlink_colours(xmlNode* shape) {
         }
         add_fill(properties);
         mark_text_coloured(link);
+        // Some writers put the link first, before the fill and typefaces it must follow; the copy's
+        // properties stand in their order, as readers that follow the schema strictly want them.
+        schema::sort_children(properties, schema::kRunProperties);
     }
 }
 
