@@ -296,32 +296,6 @@ void colour_group(xmlNode* group, const ChartContext& c, long series_count) {
     }
 }
 
-// Axis lines and gridlines the chart leaves to its style: the theme's first line style in the text
-// colour, lightened.
-void line_axes(xmlNode* plot, const ChartContext& c) {
-    const char* dark = c.style <= 32 ? "tx1" : "dk1";
-    auto put = [&](xmlNode* owner, const char* slot, int tint, const std::vector<std::string_view>& before) {
-        if (!owner) return;
-        xmlNode* props = child(owner, "spPr");
-        if (props && xml::first_a(props, "ln")) return;
-        if (!props) props = shape_properties(owner, before);
-        xmlNode* colour = automatic_color(props, *c.source.colors, {{slot, "tint", tint}}, 0, 1);
-        if (!colour) return;
-        if (xmlNode* line = themed_line(props, colour, c, 100)) put_line(props, line);
-        xmlFreeNode(colour);
-    };
-    for (xmlNode* axis = plot->children; axis; axis = axis->next) {
-        const std::string_view name = xml::is_element(axis) ? xml::local_name(axis) : std::string_view();
-        if (!(name == "catAx" || name == "valAx" || name == "dateAx" || name == "serAx")) continue;
-        put(child(axis, "majorGridlines"), dark, 75000, {"extLst"});
-        put(child(axis, "minorGridlines"), "tx1", c.style <= 40 ? 50000 : 90000, {"extLst"});
-        if (!flag(child(axis, "delete"), false))
-            put(axis, dark, 75000, {"txPr", "crossAx", "crosses", "crossesAt", "crossBetween", "auto", "lblAlgn",
-                                    "lblOffset", "baseTimeUnit", "majorUnit", "minorUnit", "tickLblSkip",
-                                    "tickMarkSkip", "noMultiLvlLbl", "dispUnits", "extLst"});
-    }
-}
-
 // A frame's fill and line that the chart leaves to its style: the theme's first fill and line styles
 // in the colours the style gives them, where the frame states none. No colour, no fill or line.
 void style_frame(xmlNode* owner, const ChartContext& c, std::optional<PatternColor> fill,
@@ -343,6 +317,25 @@ void style_frame(xmlNode* owner, const ChartContext& c, std::optional<PatternCol
             if (xmlNode* l = themed_line(props, colour, c, 100)) put_line(props, l);
             xmlFreeNode(colour);
         }
+    }
+}
+
+// Axis lines and gridlines the chart leaves to its style: the theme's first line style in the text
+// colour, lightened.
+void line_axes(xmlNode* plot, const ChartContext& c) {
+    const char* dark = c.style <= 32 ? "tx1" : "dk1";
+    auto put = [&](xmlNode* owner, const char* slot, int tint, const std::vector<std::string_view>& before) {
+        style_frame(owner, c, std::nullopt, PatternColor{slot, "tint", tint}, before);
+    };
+    for (xmlNode* axis = plot->children; axis; axis = axis->next) {
+        const std::string_view name = xml::is_element(axis) ? xml::local_name(axis) : std::string_view();
+        if (!(name == "catAx" || name == "valAx" || name == "dateAx" || name == "serAx")) continue;
+        put(child(axis, "majorGridlines"), dark, 75000, {"extLst"});
+        put(child(axis, "minorGridlines"), "tx1", c.style <= 40 ? 50000 : 90000, {"extLst"});
+        if (!flag(child(axis, "delete"), false))
+            put(axis, dark, 75000, {"txPr", "crossAx", "crosses", "crossesAt", "crossBetween", "auto", "lblAlgn",
+                                    "lblOffset", "baseTimeUnit", "majorUnit", "minorUnit", "tickLblSkip",
+                                    "tickMarkSkip", "noMultiLvlLbl", "dispUnits", "extLst"});
     }
 }
 
