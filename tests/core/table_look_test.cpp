@@ -288,3 +288,23 @@ TEST(TableLook, CellTextTakesItsMastersStyleOfOtherText) {
               std::string::npos)
         << style;
 }
+
+// On a slide fitted into another size a table's cells state their master's size of other text,
+// scaled with the slide, whether the slide keeps its design or not: a cell without a size of its
+// own had taken the application's 18 points, scaled, whatever its master said.
+TEST(TableLook, FittedCellTextTakesItsMastersSizeScaled) {
+    for (const bool keep_source : {false, true}) {
+        SCOPED_TRACE(keep_source ? "keep-source" : "default");
+        auto entries = deck_with_tables(kStyle, false);
+        std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
+        master.insert(master.find("</p:sldLayoutIdLst>") + 19,
+                      "<p:txStyles><p:otherStyle><a:lvl1pPr><a:defRPr sz=\"1000\"/></a:lvl1pPr></p:otherStyle></p:txStyles>");
+        TempDir dir;
+        testsupport::write_zip(dir / "a.pptx", entries);
+        coretest::merge_after_a_wide_deck(dir, keep_source);
+        // 4:3 into 16:9 of the same width: three quarters.
+        const std::string copy = read_entry(dir / "out.pptx", "ppt/slides/slide2.xml");
+        EXPECT_NE(copy.find("<a:defRPr sz=\"750\""), std::string::npos) << copy;
+        EXPECT_EQ(copy.find("sz=\"1350\""), std::string::npos) << copy;
+    }
+}

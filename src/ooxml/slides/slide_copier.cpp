@@ -133,6 +133,22 @@ std::string drawing_of_data(const Package& pkg, const PartName& slide, const Rel
     }
 }
 
+// Tables take their text from their master's style of other text. On the template's master a copy's
+// cells state the source master's levels where the template's differ; on a fitted slide, in either
+// mode, all of them, to be scaled with the slide (else a cell states the application's size, scaled).
+void state_table_text(Slide::Impl& t, SourceSlide::Impl& s, xmlNode* copy) {
+    if (!design::holds_table(copy)) return;
+    if (!t.table_text_defaults_looked_up) {
+        t.table_text_defaults_looked_up = true;
+        xml::DocPtr own = master_other_text_style(s.presentation->impl(), s.part);
+        if (own && !t.fit)
+            own = design::text_defaults_unlike(xmlDocGetRootElement(own.get()), s.colors, t.owner->other_text_style(),
+                                               t.owner->template_colors());
+        t.table_text_defaults = std::move(own);
+    }
+    if (t.table_text_defaults) design::apply_table_text_defaults(copy, xmlDocGetRootElement(t.table_text_defaults.get()));
+}
+
 }  // namespace
 
 void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
@@ -162,6 +178,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     }
     if (t.keep_source) {
         design::keep_source_shape(copy, t.design_deck);
+        if (t.fit) state_table_text(t, s, copy);
     } else {
         pin_inherited_placeholder_properties(copy, original, s);
         move_placeholder_off_master_index(copy, t.owner->template_placeholder_types(), s.shapes);
@@ -177,19 +194,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
                                                                 t.owner->template_colors());
         }
         design::apply_text_defaults(copy, t.text_defaults, true);
-        // Tables take theirs from the master's style of other text.
-        if (design::holds_table(copy)) {
-            if (!t.table_text_defaults_looked_up) {
-                t.table_text_defaults_looked_up = true;
-                xml::DocPtr own = master_other_text_style(s.presentation->impl(), s.part);
-                if (own && !t.fit)
-                    own = design::text_defaults_unlike(xmlDocGetRootElement(own.get()), s.colors,
-                                                       t.owner->other_text_style(), t.owner->template_colors());
-                t.table_text_defaults = std::move(own);
-            }
-            if (t.table_text_defaults)
-                design::apply_table_text_defaults(copy, xmlDocGetRootElement(t.table_text_defaults.get()));
-        }
+        state_table_text(t, s, copy);
         if (const SourceTheme* theme = theme_for_look(t, s)) write_out_theme_styles(copy, *theme);
         state_hyperlink_colours(copy);
     }
