@@ -1,6 +1,6 @@
 // What a kept slide shows beyond its own shapes: text that falls back to its deck's text defaults (or
 // to the application's, for a deck that states none), previews of embedded objects drawn from the
-// slide's legacy drawing, and picture backgrounds of a slide fitted into another aspect (both modes).
+// slide's legacy drawing, picture backgrounds and controls of a slide fitted into another aspect (both modes).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -272,6 +272,98 @@ TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnP
                 masters = background_of(read_entry(out, "ppt/slides/slide" + std::to_string(c.decks.size() + 1) + ".xml"));
             }
             EXPECT_NE(masters.find("<a:srcRect/>" + c.master_fill), std::string::npos) << masters;
+        }
+    }
+}
+
+// A control has no shape in the slide's tree: Office 2007 places it where the legacy drawing's shape
+// says (its style, in points), later versions where the picture of its fallback says. A 4:3 slide
+// fitted after a 16:9 deck of the same width shrinks to three quarters, 90 points from the left;
+// both places follow, in both modes. Shapes inside a VML group keep the group's coordinates, and the
+// drawing's conditional sections (not XML) stay as Office wrote them.
+TEST(KeepFidelity, ControlsOfAFittedSlideStandInItsFittedBox) {
+    TempDir dir;
+    testsupport::DeckSpec wide;
+    wide.height = 5143500;
+    testsupport::write_minimal_deck(dir / "wide.pptx", wide);
+
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    testsupport::DeckSpec spec;
+    spec.slide1_extra_rels = "<Relationship Id=\"rId3\" Type=\"" + rel + "vmlDrawing\" Target=\"../drawings/vmlDrawing1.vml\"/>"
+                             "<Relationship Id=\"rId4\" Type=\"" + rel + "control\" Target=\"../activeX/activeX1.xml\"/>"
+                             "<Relationship Id=\"rId5\" Type=\"" + rel + "control\" Target=\"../activeX/activeX2.xml\"/>"
+                             "<Relationship Id=\"rId6\" Type=\"" + rel + "image\" Target=\"../media/button.png\"/>";
+    spec.extra_content_types =
+        "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
+        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+        "<Override PartName=\"/ppt/activeX/activeX1.xml\" ContentType=\"application/vnd.ms-office.activeX+xml\"/>"
+        "<Override PartName=\"/ppt/activeX/activeX2.xml\" ContentType=\"application/vnd.ms-office.activeX+xml\"/>";
+    const std::string activex =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><ax:ocx "
+        "ax:classid=\"{D7053240-CE69-11CD-A777-00DD01143C57}\" ax:persistence=\"persistPropertyBag\" "
+        "xmlns:ax=\"http://schemas.microsoft.com/office/2006/activeX\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/>";
+    spec.extra_entries = {
+        {"ppt/drawings/vmlDrawing1.vml",
+         "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">\n"
+         " <v:shape id=\"Flash1\" o:spid=\"_x0000_s2053\" style='position:absolute;left:72pt;top:36pt;width:144pt;"
+         "height:1in' stroked=\"f\">\n  <![if gte mso 9]><v:imagedata o:relid=\"rId1\" o:title=\"\"/>\n  <![endif]>"
+         "</v:shape>\n <v:group style=\"position:absolute;left:0;top:0;width:100pt;height:100pt\" coordsize=\"100,100\">"
+         "<v:rect style=\"position:absolute;left:10;top:10;width:50;height:50\"/></v:group></xml>"},
+        {"ppt/drawings/_rels/vmlDrawing1.vml.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
+             rel + "image\" Target=\"../media/button.png\"/></Relationships>"},
+        {"ppt/media/button.png", std::string("\x89PNG\r\n\x1a\n", 8) + "button"},
+        {"ppt/activeX/activeX1.xml", activex},
+        {"ppt/activeX/activeX2.xml", activex},
+    };
+    auto entries = testsupport::minimal_deck_entries(spec);
+    std::string& slide = entry(entries, "ppt/slides/slide1.xml").data;
+    slide.insert(slide.find("</p:spTree>") + 11,
+                 "<p:controls><p:control spid=\"2053\" name=\"Flash1\" r:id=\"rId4\" imgW=\"100\" imgH=\"100\"/>"
+                 "<p:control name=\"Button1\" r:id=\"rId5\" imgW=\"100\" imgH=\"100\"><p:pic><p:nvPicPr>"
+                 "<p:cNvPr id=\"7\" name=\"Button1\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
+                 "<a:blip r:embed=\"rId6\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm>"
+                 "<a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"1828800\" cy=\"914400\"/></a:xfrm></p:spPr></p:pic>"
+                 "</p:control></p:controls>");
+    testsupport::write_zip(dir / "a.pptx", entries);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> decks;
+        std::string style, group, box;
+    };
+    const Case cases[] = {
+        {"after the wide deck", {"wide.pptx", "a.pptx"},
+         "style='position:absolute;left:144pt;top:27pt;width:108pt;height:0.75in'",
+         "style=\"position:absolute;left:90pt;top:0pt;width:75pt;height:75pt\"",
+         "<a:off x=\"1828800\" y=\"342900\"/><a:ext cx=\"1371600\" cy=\"685800\"/>"},
+        {"at its own size", {"a.pptx"}, "style='position:absolute;left:72pt;top:36pt;width:144pt;height:1in'",
+         "style=\"position:absolute;left:0;top:0;width:100pt;height:100pt\"",
+         "<a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"},
+    };
+    for (const bool keep : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (keep ? ", keep-source" : ", default"));
+            core::Merger merger;
+            merger.keep_source_formatting = keep;
+            for (const std::string& deck : c.decks)
+                merger.items.emplace_back(core::PresentationItem(dir / deck, 1, static_cast<int>(merger.items.size())));
+            const fs::path out = dir / "out.pptx";
+            merger.merge(out);
+            expect_sound(out);
+            const std::string name = "slide" + std::to_string(c.decks.size()) + ".xml";
+            const std::string copied = read_entry(out, "ppt/slides/" + name);
+            EXPECT_NE(copied.find(c.box), std::string::npos) << copied;
+            std::smatch m;
+            const std::string rels = read_entry(out, "ppt/slides/_rels/" + name + ".rels");
+            ASSERT_TRUE(std::regex_search(rels, m, std::regex("vmlDrawing\" Target=\"\\.\\./drawings/([^\"]+)\""))) << rels;
+            const std::string drawing = read_entry(out, "ppt/drawings/" + m.str(1));
+            EXPECT_NE(drawing.find(c.style), std::string::npos) << drawing;
+            EXPECT_NE(drawing.find(c.group), std::string::npos) << drawing;
+            EXPECT_NE(drawing.find("<![if gte mso 9]><v:imagedata o:relid=\"rId1\" o:title=\"\"/>"), std::string::npos);
+            EXPECT_NE(drawing.find("style=\"position:absolute;left:10;top:10;width:50;height:50\""), std::string::npos);
         }
     }
 }

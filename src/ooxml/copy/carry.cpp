@@ -2,6 +2,7 @@
 #include "ooxml/charts/chart_defaults.hpp"
 #include "ooxml/copy/output.hpp"
 #include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/legacy_drawing.hpp"
 #include "ooxml/look/part_look.hpp"
 #include "ooxml/look/theme_override.hpp"
 
@@ -59,6 +60,7 @@ void check_copyable(SourceCopy& src, const PartName& part) {
 // Application name and version are near the top of a few kB of properties.
 constexpr std::uint64_t kMaxPropertiesBytes = 1024 * 1024;
 constexpr std::string_view kChartContentType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr std::string_view kLegacyDrawingContentType = "application/vnd.openxmlformats-officedocument.vmlDrawing";
 
 // Whether Office 2007 wrote the deck, by its extended properties; read once per deck.
 bool office2007_writer(SourceCopy& src) {
@@ -110,8 +112,10 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     if (!entry) throw PackageError("Brak części " + pkg.describe(part));
     const Relationships& rels = pkg.rels(part);
 
+    // A fitted slide's controls of Office 2007 stand where its legacy drawing puts them.
+    const bool fitted_drawing = ct == kLegacyDrawingContentType && src.look && src.look->scale != 1.0;
     // Identical media are stored once, whichever deck they come from.
-    const bool binary = rels.empty() && !is_xml_content_type(ct);
+    const bool binary = rels.empty() && !is_xml_content_type(ct) && !fitted_drawing;
     if (binary) {
         auto [lo, hi] = binaries.equal_range({entry->size, entry->crc});
         for (auto it = lo; it != hi; ++it) {
@@ -149,8 +153,13 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
             if (!stated) chart.reset();  // XML this reader cannot take is copied as it is
         }
     }
+    std::optional<std::string> drawing;
+    if (fitted_drawing)
+        drawing = fit_legacy_drawing(pkg.read_part(part), Fit{src.look->scale, src.look->dx, src.look->dy});
     if (chart) zip().add(name.entry(), chart.get());
-    const ZipWriter::Stored where = chart ? ZipWriter::Stored{} : zip().add_raw(name.entry(), pkg.zip(), *entry);
+    else if (drawing) zip().add(name.entry(), *drawing);
+    const ZipWriter::Stored where =
+        chart || drawing ? ZipWriter::Stored{} : zip().add_raw(name.entry(), pkg.zip(), *entry);
     content_types.add(name, ct);
     if (binary) {
         binaries.emplace(std::make_pair(entry->size, entry->crc), where);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "ooxml/look/scaling.hpp"
 #include "ooxml/package/relationships.hpp"
 
 namespace ooxml {
@@ -24,5 +25,13 @@ bool is_legacy_drawing(std::string_view relationship_type);
 // pictures it leads to); a slide whose copied shapes name legacy shapes needs them though no shape
 // refers to them by id.
 void carry_legacy_drawings(const Relationships& slide_rels, const std::function<std::string(const std::string&)>& carry);
+
+// The legacy drawing of a slide fitted into another size. A control of Office 2007 has no box of its
+// own on the slide: viewers place it where its VML shape's style says (left, top, width, height in
+// points or other absolute units). Those of the drawing's top-level shapes are moved and scaled as the
+// slide's shapes are; shapes inside a group keep their coordinates, which are the group's. The
+// drawing is read as text, since Office writes conditional sections (`<![if gte mso 9]>`) that are
+// not XML; a value of no unit, or of one that is not a length, is left as it is.
+std::string fit_legacy_drawing(std::string_view vml, const Fit& fit);
 
 }  // namespace ooxml

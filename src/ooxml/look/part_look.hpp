@@ -6,6 +6,7 @@
 // the slide.
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,10 @@ struct PartLook {
     std::optional<SourceTheme> freeze;
     // The factor of a slide fitted into another size; 1 when it was not.
     double scale = 1.0;
+    // Where such a slide's box sits on the new one (EMU), for parts that place shapes on the slide
+    // itself rather than in a frame (its legacy drawing).
+    std::int64_t dx = 0;
+    std::int64_t dy = 0;
     // Set for the cached drawing of a SmartArt frame inside a group with a box of its own: the
     // group's transform fits the drawing's boxes with the frame, so only its text follows the fit.
     bool boxes_fitted_by_group = false;

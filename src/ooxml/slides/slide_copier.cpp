@@ -260,7 +260,11 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
         // Parts met on the way carry their own references: a theme picture's id would not resolve there.
         look.freeze->pinned = nullptr;
     }
-    if (t.fit) look.scale = t.fit->factor;
+    if (t.fit) {
+        look.scale = t.fit->factor;
+        look.dx = t.fit->dx;
+        look.dy = t.fit->dy;
+    }
     if (!t.theme_warning.empty()) {
         report.left_out.push_back(t.theme_warning);
         t.theme_warning.clear();

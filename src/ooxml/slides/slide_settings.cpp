@@ -9,6 +9,7 @@
 #include "ooxml/copy/output.hpp"
 #include "ooxml/look/scaling.hpp"
 #include "ooxml/look/slide_design.hpp"
+#include "ooxml/package/xml_walk.hpp"
 #include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
@@ -301,6 +302,14 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
         if (!(xml::is_p(c, "custDataLst") || xml::is_p(c, "controls") || xml::is_p(c, "extLst"))) continue;
         xmlNode* copy = copy_into(doc, c);
         append(c_sld, copy, c);
+        // A control of Office 2010 and later shows as the picture it holds, in the box that picture states.
+        if (t.fit && xml::is_p(c, "controls")) {
+            std::vector<xmlNode*> pictures;
+            walk(copy->children, [&](xmlNode* n) {
+                if (xml::is_p(n, "pic")) pictures.push_back(n);
+            });
+            for (xmlNode* pic : pictures) fit_shape(pic, *t.fit, t.keep_source);
+        }
         t.copied.push_back(copy);
     }
 
