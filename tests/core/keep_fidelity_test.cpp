@@ -3,6 +3,8 @@
 // slide's legacy drawing, picture backgrounds and controls of a slide fitted into another aspect (both modes).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -89,6 +91,55 @@ TEST(KeepFidelity, FieldPlaceholdersTakeTheDeckTextDefaultsUnderTheirOwn) {
             }
         }
         EXPECT_EQ(list_style_of(copied, "Number"), c.expected) << copied;
+    }
+}
+
+// On a design fitted into another size, what a number placeholder falls back to must shrink with the
+// rest: the presentation's defaults do not, so the master's copy states the deck's, scaled, even where
+// they are the merged document's own (a 4:3 deck after a 16:9 one of its width: 18 points become 13.5).
+TEST(KeepFidelity, FieldPlaceholdersOfAFittedDesignStateTheDefaultsScaled) {
+    TempDir dir;
+    testsupport::DeckSpec wide;
+    wide.height = 5143500;
+    testsupport::write_minimal_deck(dir / "wide.pptx", wide);
+    std::ifstream in(fs::path(MERGER_SOURCE_DIR) / "resources" / "template" / "ppt" / "presentation.xml");
+    const std::string merged_defaults((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto from = merged_defaults.find("<p:defaultTextStyle>");
+    const auto to = merged_defaults.find("</p:defaultTextStyle>");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    auto entries = testsupport::minimal_deck_entries({});
+    std::string& pres = entry(entries, "ppt/presentation.xml").data;
+    pres.insert(pres.find("</p:presentation>"), merged_defaults.substr(from, to + 21 - from));
+    std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
+    master.insert(master.find("</p:spTree>"), kSlideNumber);
+    testsupport::write_zip(dir / "a.pptx", entries);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> decks;
+        bool stated;
+    };
+    for (const Case& c : {Case{"at its own size", {"a.pptx"}, false}, Case{"after the wide deck", {"wide.pptx", "a.pptx"}, true}}) {
+        SCOPED_TRACE(c.what);
+        core::Merger merger;
+        merger.keep_source_formatting = true;
+        for (const std::string& deck : c.decks)
+            merger.items.emplace_back(core::PresentationItem(dir / deck, 1, static_cast<int>(merger.items.size())));
+        merger.merge(dir / "out.pptx");
+        expect_sound(dir / "out.pptx");
+        std::string copied;
+        for (int i = 1; i < 40 && copied.find("Number") == std::string::npos; ++i) {
+            try {
+                copied = read_entry(dir / "out.pptx", "ppt/slideMasters/slideMaster" + std::to_string(i) + ".xml");
+            } catch (const std::exception&) {
+            }
+        }
+        const std::string list = list_style_of(copied, "Number");
+        if (c.stated) {
+            EXPECT_NE(list.find("<a:defRPr sz=\"1350\""), std::string::npos) << list;
+        } else {
+            EXPECT_EQ(list, "<a:lstStyle><a:lvl1pPr algn=\"r\"/></a:lstStyle>");
+        }
     }
 }
 

@@ -95,7 +95,7 @@ void apply_to_design_shapes(xmlDoc* doc, const DeckDesign& deck, xmlDoc* master 
     xmlNode* tree = shape_tree_of(doc);
     for (xmlNode* n = tree ? tree->children : nullptr; n; n = n->next)
         if (xml::is_element(n)) keep_source_shape(n, &deck);
-    fields_take_text_defaults(tree, deck.text_defaults, master ? shape_tree_of(master) : nullptr);
+    fields_take_text_defaults(tree, deck.field_defaults, master ? shape_tree_of(master) : nullptr);
 }
 
 }  // namespace
@@ -184,11 +184,15 @@ DeckDesign& deck_of(DesignOutput& d, DesignStore& store, SourceCopy& copy, Sourc
             defaults = xmlDocGetRootElement(application.get());
         }
         std::string mine = same_form(defaults);
-        if (mine != store.template_text_defaults) {
+        const bool differ = mine != store.template_text_defaults;
+        if (differ || deck->size_from) {
             deck->text_defaults_doc.reset(xmlNewDoc(xml::bad_cast("1.0")));
-            deck->text_defaults = xmlDocCopyNode(defaults, deck->text_defaults_doc.get(), 1);
-            xmlDocSetRootElement(deck->text_defaults_doc.get(), deck->text_defaults);
-            map_strict_namespaces(deck->text_defaults);
+            deck->field_defaults = xmlDocCopyNode(defaults, deck->text_defaults_doc.get(), 1);
+            xmlDocSetRootElement(deck->text_defaults_doc.get(), deck->field_defaults);
+            map_strict_namespaces(deck->field_defaults);
+        }
+        if (differ) {
+            deck->text_defaults = deck->field_defaults;
             deck->variant += " text " + sha256_hex(mine);
         }
         carry_embedded_fonts(d, store, copy, pres);

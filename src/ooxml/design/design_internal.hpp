@@ -64,6 +64,10 @@ struct DeckDesign {
     // The deck's presentation-wide text defaults where they differ from the merged document's.
     xml::DocPtr text_defaults_doc;
     xmlNode* text_defaults = nullptr;
+    // What the date, footer and number placeholders of its masters and layouts state of them: the
+    // same, and on a deck of another size its defaults even where they are the merged document's,
+    // since those do not follow the fit as what the design states does.
+    xmlNode* field_defaults = nullptr;
     std::string variant;  // what, besides the parts, makes this deck's copies differ (size, text defaults)
     // Table styles of the deck stored under another id, since the merged document has another style of
     // that id: old id -> new id.
