@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ooxml/look/legacy_drawing.hpp"
 #include "ooxml/look/scaling.hpp"
 #include "ooxml/package/xml.hpp"
 #include "support/fixtures.hpp"
@@ -240,5 +241,34 @@ TEST(SlideFit, MotionPathsKeepTheirLengthOnTheNewSlide) {
         ooxml::fit_motion_paths(xmlDocGetRootElement(doc.get()), c.from, c.to);
         EXPECT_EQ(xpath_value(doc.get(), "string(//p:animMotion/@path)"), c.path);
         EXPECT_EQ(xpath_value(doc.get(), "concat(//p:by/@x, ',', //p:by/@y)"), c.by);
+    }
+}
+
+// A legacy drawing read as text: the box of each shape of its root, in whatever absolute unit it is
+// stated, is moved and scaled; what is no length (or a number of no unit but nought) stays as written.
+TEST(SlideFit, LegacyDrawingShapesMoveWithTheSlide) {
+    const Fit fit{0.75, 1143000, 12700};  // 90 points in, 1 point down
+    struct Case {
+        const char* what;
+        std::string vml, fitted;
+    } cases[] = {
+        {"points and inches", "<xml><v:shape style='position:absolute;left:72pt;top:36pt;width:1in;height:2in'/></xml>",
+         "<xml><v:shape style='position:absolute;left:144pt;top:28pt;width:0.75in;height:1.5in'/></xml>"},
+        {"pixels, centimetres, nought", "<xml><v:rect style=\"left:96px;top:0;width:4cm;height:10mm;z-index:2\"></v:rect></xml>",
+         "<xml><v:rect style=\"left:192px;top:1pt;width:3cm;height:7.5mm;z-index:2\"></v:rect></xml>"},
+        {"no unit, another unit", "<xml><v:shape style='left:10;top:2em;width:5%;height:3pt'/></xml>",
+         "<xml><v:shape style='left:10;top:2em;width:5%;height:2.25pt'/></xml>"},
+        {"a group's children", "<xml><v:group style='left:0;width:8pt' coordsize='8,8'><v:shape style='left:4pt'/></v:group></xml>",
+         "<xml><v:group style='left:90pt;width:6pt' coordsize='8,8'><v:shape style='left:4pt'/></v:group></xml>"},
+        {"conditional sections and quotes",
+         "<xml>\n<!-- <v:shape style='left:1pt'/> --><v:shape alt=\"a > b\" o:style='x' style='left:8pt'>"
+         "<![if gte mso 9]><v:imagedata o:relid=\"rId1\"/><![endif]></v:shape></xml>",
+         "<xml>\n<!-- <v:shape style='left:1pt'/> --><v:shape alt=\"a > b\" o:style='x' style='left:96pt'>"
+         "<![if gte mso 9]><v:imagedata o:relid=\"rId1\"/><![endif]></v:shape></xml>"},
+        {"cut short", "<xml><v:shape style='left:8pt'/><v:shape style='left:8pt", "<xml><v:shape style='left:96pt'/><v:shape style='left:8pt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ooxml::fit_legacy_drawing(c.vml, fit), c.fitted);
     }
 }
