@@ -100,10 +100,14 @@ std::string picture(const std::string& blip, const std::string& crop, const std:
     return "<a:blipFill rotWithShape=\"1\"><a:blip " + blip + "/>" + crop + mode + "</a:blipFill>";
 }
 
-TEST(FittedPicture, AStretchedPictureBecomesOneTileOfTheFittedBoxCentredOnThePage) {
+// A stretched picture becomes one tile of the fitted box, centred on the page; where no tile can say
+// it (a cropped picture, one stretched into part of the page, one whose size is not known), its fill
+// rectangle is restated for the box.
+TEST(FittedPicture, AStretchedPictureKeepsToTheFittedBox) {
     const ooxml::SlideSize four_three{9144000, 6858000}, wide{12192000, 6858000}, portrait{6858000, 9144000};
     const ooxml::PictureSize page{9144000, 6858000}, half{4572000, 3429000};
     const std::string embed = "r:embed=\"rId2\"", stretch = "<a:stretch><a:fillRect/></a:stretch>";
+    const std::string boxed = "<a:stretch><a:fillRect l=\"12500\" t=\"0\" r=\"12500\" b=\"0\"/></a:stretch>";
     auto tile = [](const char* sx, const char* sy) {
         return std::string("<a:tile tx=\"0\" ty=\"0\" sx=\"") + sx + "\" sy=\"" + sy + "\" flip=\"none\" algn=\"ctr\"/>";
     };
@@ -122,12 +126,19 @@ TEST(FittedPicture, AStretchedPictureBecomesOneTileOfTheFittedBoxCentredOnThePag
         {"a portrait page on a wide one: the box is as high as the page", picture(embed, "", "<a:stretch/>"), portrait,
          wide, ooxml::PictureSize{6858000, 9144000}, picture(embed, "", tile("75000", "75000"))},
         {"the same aspect", picture(embed, "", stretch), four_three, ooxml::SlideSize{12192000, 9144000}, page, ""},
-        {"a cropped picture", picture(embed, "<a:srcRect l=\"10000\"/>", stretch), four_three, wide, page, ""},
+        // The 4:3 box on the wide page leaves an eighth of the page on either side.
+        {"a cropped picture", picture(embed, "<a:srcRect l=\"10000\"/>", stretch), four_three, wide, page,
+         picture(embed, "<a:srcRect l=\"10000\"/>", boxed)},
         {"a picture stretched into part of the page", picture(embed, "", "<a:stretch><a:fillRect r=\"5000\"/></a:stretch>"),
-         four_three, wide, page, ""},
+         four_three, wide, page, picture(embed, "", "<a:stretch><a:fillRect r=\"16250\" l=\"12500\" t=\"0\" b=\"0\"/></a:stretch>")},
+        {"a picture stretched into part of a portrait page", picture(embed, "", "<a:stretch><a:fillRect t=\"-10000\"/></a:stretch>"),
+         portrait, wide, std::nullopt,
+         picture(embed, "", "<a:stretch><a:fillRect t=\"-10000\" l=\"28906\" r=\"28906\" b=\"0\"/></a:stretch>")},
         {"a tiled picture on a page of its height", picture(embed, "", tile("50000", "50000")), four_three, wide, page, ""},
-        {"a linked picture", picture("r:link=\"rId2\"", "", stretch), four_three, wide, page, ""},
-        {"a picture of unknown size", picture(embed, "", stretch), four_three, wide, std::nullopt, ""},
+        {"a linked picture", picture("r:link=\"rId2\"", "", stretch), four_three, wide, page,
+         picture("r:link=\"rId2\"", "", boxed)},
+        {"a picture of unknown size", picture(embed, "", "<a:stretch/>"), four_three, wide, std::nullopt,
+         picture(embed, "", boxed)},
         {"a plain colour", "<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>", four_three, wide, page, ""},
     };
     for (const Case& c : cases) {

@@ -56,6 +56,31 @@ void fit_tiles(xmlNode* tile, double w0, double h0, double page_w, double page_h
     write("sy", static_cast<double>(tile_number(tile, "sy", 100000)) * factor, kTileScaleLimit);
 }
 
+// A picture stretched into its fill rectangle (a:fillRect, each side a fraction of the page's inset
+// from its edge) lands where its own page put it inside the fitted box: the rectangle is restated
+// as fractions of the new page. The margins beside the box show no picture.
+void fit_fill_rectangle(xmlNode* stretch, double w0, double h0, double page_w, double page_h) {
+    xmlNode* rect = xml::first_a(stretch, "fillRect");
+    if (!rect) {
+        rect = xmlNewNode(stretch->ns, xml::bad_cast("fillRect"));
+        xmlAddChild(stretch, rect);
+    }
+    const double factor = std::min(page_w / w0, page_h / h0);
+    const double box_w = w0 * factor, box_h = h0 * factor;
+    const double x0 = (page_w - box_w) / 2.0, y0 = (page_h - box_h) / 2.0;
+    auto side = [&](const char* name) { return static_cast<double>(tile_number(rect, name, 0)) / kWhole; };
+    const double left = x0 + side("l") * box_w, right = x0 + box_w - side("r") * box_w;
+    const double top = y0 + side("t") * box_h, bottom = y0 + box_h - side("b") * box_h;
+    auto write = [&](const char* name, double fraction) {
+        const long long v = std::llround(std::clamp(fraction * kWhole, -kTileScaleLimit, kTileScaleLimit));
+        xmlSetProp(rect, xml::bad_cast(name), xml::bad_cast(std::to_string(v).c_str()));
+    };
+    write("l", left / page_w);
+    write("t", top / page_h);
+    write("r", (page_w - right) / page_w);
+    write("b", (page_h - bottom) / page_h);
+}
+
 }  // namespace
 
 void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const PictureSizeOf& size_of) {
@@ -69,13 +94,18 @@ void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const Pic
         return;
     }
     xmlNode* stretch = xml::first_a(fill, "stretch");
-    if (!blip || !stretch || !whole(xml::first_a(fill, "srcRect")) || !whole(xml::first_a(stretch, "fillRect"))) return;
-
+    if (!blip || !stretch) return;
     if (std::abs(w0 / h0 - page_w / page_h) < 1e-6) return;  // stretched alike in both directions
+
+    // A cropped picture, one stretched into part of the page, and one whose size is not known (a tile
+    // is drawn at that size, so a guess would show it at another) keep to the box by their fill rectangle.
     const std::string id = xml::r_attr(blip, "embed");
-    if (id.empty()) return;
-    const std::optional<PictureSize> picture = size_of(id);
-    if (!picture || picture->width <= 0 || picture->height <= 0) return;
+    const std::optional<PictureSize> picture = id.empty() ? std::nullopt : size_of(id);
+    if (!whole(xml::first_a(fill, "srcRect")) || !whole(xml::first_a(stretch, "fillRect")) || !picture ||
+        picture->width <= 0 || picture->height <= 0) {
+        fit_fill_rectangle(stretch, w0, h0, page_w, page_h);
+        return;
+    }
 
     const double factor = std::min(page_w / w0, page_h / h0);
     const long sx = std::lround(w0 * factor / static_cast<double>(picture->width) * kWhole);

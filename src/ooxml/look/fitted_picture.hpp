@@ -21,8 +21,9 @@ using PictureSizeOf = std::function<std::optional<PictureSize>(const std::string
 
 // For a p:bg filled with a stretched, uncropped picture (a:blipFill with a:stretch filling the whole
 // area) drawn for a slide of size `from`, shown fitted on a page of size `to`. Left as it is for
-// other fills, equal aspects, a picture linked rather than embedded, and a picture whose size
-// `size_of` cannot tell (a tile is drawn at that size, so a guess would show it at another).
+// other fills and equal aspects. A picture that is cropped, stretched into part of the page (a:fillRect
+// insets), linked rather than embedded, or whose size `size_of` cannot tell stays stretched, into a
+// fill rectangle restated for the fitted box (the margins beside it show no picture).
 // A tiled picture (a:tile) keeps its tiles: they are scaled with the slide and laid from the point
 // of the fitted box that their alignment names (tx, ty, sx, sy written out), at any two sizes.
 void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const PictureSizeOf& size_of);
