@@ -169,7 +169,8 @@ TEST(ThemeLook, HyperlinksKeepTheirThemesLinkColour) {
 }
 
 // A deck of the given size whose one slide shows a SmartArt diagram with its cached drawing: one
-// shape at (914400, 457200), 2743200 x 1371600 inside the frame, its text at 24 points. `grouped` puts
+// shape at (914400, 457200), 2743200 x 1371600 inside the frame, its text at 24 points, its layout's
+// text at 65 points at most. `grouped` puts
 // the frame in a group with a box of its own (child coordinates the same as the slide's).
 std::vector<ZipEntry> smartart_deck(long long width, long long height, bool grouped = false) {
     const std::string dgm = "http://schemas.openxmlformats.org/drawingml/2006/diagram";
@@ -196,7 +197,10 @@ std::vector<ZipEntry> smartart_deck(long long width, long long height, bool grou
                                    "<dgm:bg/><dgm:whole/><dgm:extLst><a:ext uri=\"http://schemas.microsoft.com/office/drawing/2008/diagram\">"
                                    "<dsp:dataModelExt xmlns:dsp=\"http://schemas.microsoft.com/office/drawing/2008/diagram\" "
                                    "relId=\"rId11\" minVer=\"" + dgm + "\"/></a:ext></dgm:extLst></dgm:dataModel>"},
-        {"ppt/diagrams/layout1.xml", head + "<dgm:layoutDef" + ns + "><dgm:layoutNode/></dgm:layoutDef>"},
+        {"ppt/diagrams/layout1.xml", head + "<dgm:layoutDef" + ns + "><dgm:layoutNode><dgm:constrLst>"
+                                     "<dgm:constr type=\"primFontSz\" for=\"ch\" forName=\"node\" op=\"equ\" val=\"65\"/>"
+                                     "<dgm:constr type=\"secFontSz\" refType=\"primFontSz\" fact=\"0.78\" val=\"10\"/>"
+                                     "</dgm:constrLst></dgm:layoutNode></dgm:layoutDef>"},
         {"ppt/diagrams/quickStyle1.xml", head + "<dgm:styleDef" + ns + "><dgm:scene3d><a:camera prst=\"orthographicFront\"/>"
                                          "<a:lightRig rig=\"threePt\" dir=\"t\"/></dgm:scene3d></dgm:styleDef>"},
         {"ppt/diagrams/colors1.xml", head + "<dgm:colorsDef" + ns + "/>"},
@@ -236,7 +240,8 @@ std::string part_in_output(const fs::path& out, const std::string& suffix) {
 // Viewers draw SmartArt from its cached drawing, whose boxes are relative to the diagram's frame: on a
 // 4:3 slide fitted into a 16:9 merge of the same width (three quarters) its shapes, lines, insets and
 // text shrink with the frame and are not moved by the slide's offset, in both modes. Drawn unscaled,
-// the diagram ran off its frame and off the slide. A frame inside a group with a box of its own keeps
+// the diagram ran off its frame and off the slide; the font sizes of its layout, by which a viewer
+// without the drawing lays it out again, shrink too. A frame inside a group with a box of its own keeps
 // its size in the group's coordinates, and the group's transform shrinks the drawing with it: there
 // only lines, insets and text are scaled (boxes scaled too were drawn at nine sixteenths).
 TEST(ThemeLook, SmartArtOfAFittedSlideFollowsTheFit) {
@@ -263,8 +268,12 @@ TEST(ThemeLook, SmartArtOfAFittedSlideFollowsTheFit) {
             EXPECT_NE(drawing.find("sz=\"1800\""), std::string::npos) << drawing;
             EXPECT_NE(drawing.find("<a:ln w=\"9525\""), std::string::npos) << drawing;
             EXPECT_NE(drawing.find("lIns=\"68580\""), std::string::npos) << drawing;
-            // The data the diagram would be laid out again from says the same size.
+            // The data and layout the diagram would be laid out again from say the same size (a share of
+            // another size follows that one).
             EXPECT_NE(part_in_output(dir / "out.pptx", "diagramData\\+xml").find("sz=\"1800\""), std::string::npos);
+            const std::string layout = part_in_output(dir / "out.pptx", "diagramLayout\\+xml");
+            EXPECT_NE(layout.find("op=\"equ\" val=\"48.75\""), std::string::npos) << layout;
+            EXPECT_NE(layout.find("fact=\"0.78\" val=\"10\""), std::string::npos) << layout;
             // A deck of the merge's own size keeps its drawing as it was.
             core::Merger alone;
             alone.keep_source_formatting = keep_source;
@@ -272,6 +281,7 @@ TEST(ThemeLook, SmartArtOfAFittedSlideFollowsTheFit) {
             alone.merge(dir / "alone.pptx");
             EXPECT_NE(part_in_output(dir / "alone.pptx", "diagramDrawing\\+xml").find("<a:off x=\"914400\" y=\"457200\"/>"),
                       std::string::npos);
+            EXPECT_NE(part_in_output(dir / "alone.pptx", "diagramLayout\\+xml").find("op=\"equ\" val=\"65\""), std::string::npos);
         }
 }
 

@@ -30,7 +30,7 @@ struct PartLook {
 };
 
 // Whether parts of this content type are rewritten for a look: charts, their styles, colours and
-// drawings, and SmartArt data, colours and drawings.
+// drawings, and SmartArt data, colours and drawings (and layouts, on a fitted slide).
 bool has_look(std::string_view content_type);
 
 // Rewrites a part of such a content type for `look`; returns whether anything changed.
