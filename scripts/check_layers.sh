@@ -11,23 +11,35 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root/src"
 
 # Floors, bottom to top. "." is the layer's public header (document.hpp) in src/ooxml itself.
+# look/ (rewriting copied XML so that it looks as it did) has rooms of its own, on floors of its own.
 declare -A floor=(
-  [platform]=0  # operating-system calls
-  [package]=1   # ZIP, XML, content types, relationships, part names
-  [source]=2    # a deck opened for reading, its themes; the built-in template's files
-  [look]=3      # rewriting copied XML: theme references, fitting, placeholders, charts' and SmartArt's look
-  [charts]=4    # chart parts as their writer meant them
-  [.]=5         # the public face: Document and Slide
-  [copy]=6      # the output as the copiers see it, and carrying parts into it
-  [design]=7    # kept source designs: layouts, masters, themes
-  [slides]=8    # shapes, slide settings, notes and comments of copied slides
-  [document]=9  # the merged document: template, slide list, sections, saving
+  [platform]=0       # operating-system calls
+  [package]=1        # ZIP, XML, content types, relationships, part names
+  [source]=2         # a deck opened for reading, its themes; the built-in template's files
+  [look/markup]=3    # namespaces, relationship ids, theme references frozen, children in schema order
+  [look/fit]=4       # fitting to another slide size: shapes, designs, backgrounds, legacy drawings
+  [look/text]=4      # text defaults, placeholders' inheritance, hyperlink colours
+  [look/theme]=5     # theme styles written out, theme overrides, a source slide's design
+  [look/parts]=6     # the look of charts and SmartArt parts
+  [charts]=7         # chart parts as their writer meant them
+  [.]=8              # the public face: Document and Slide
+  [copy]=9           # the output as the copiers see it, and carrying parts into it
+  [design]=10        # kept source designs: layouts, masters, themes
+  [slides]=11        # shapes, slide settings, notes and comments of copied slides
+  [document]=12      # the merged document: template, slide list, sections, saving
 )
 max_lines=500
 
-room_of() {  # ooxml/<room>/file or ooxml/file -> room
+room_of() {  # ooxml/<room>/file, ooxml/look/<room>/file or ooxml/file -> room
   local rest=${1#ooxml/}
-  if [[ $rest == */* ]]; then echo "${rest%%/*}"; else echo .; fi
+  if [[ $rest == look/*/* ]]; then
+    rest=${rest#look/}
+    echo "look/${rest%%/*}"
+  elif [[ $rest == */* ]]; then
+    echo "${rest%%/*}"
+  else
+    echo .
+  fi
 }
 
 failures=0

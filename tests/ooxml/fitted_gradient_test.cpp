@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ooxml/package/xml.hpp"
-#include "ooxml/look/fitted_gradient.hpp"
+#include "ooxml/look/fit/fitted_gradient.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ooxml/look/fitted_picture.hpp"
+#include "ooxml/look/fit/fitted_picture.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace {

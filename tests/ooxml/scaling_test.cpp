@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "ooxml/look/legacy_drawing.hpp"
-#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/fit/legacy_drawing.hpp"
+#include "ooxml/look/fit/scaling.hpp"
 #include "ooxml/package/xml.hpp"
 #include "support/fixtures.hpp"
 #include "support/xml_query.hpp"

@@ -1,10 +1,10 @@
 // Carrying a source part into the output, with every part its relationships lead to.
 #include "ooxml/charts/chart_defaults.hpp"
 #include "ooxml/copy/output.hpp"
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/legacy_drawing.hpp"
-#include "ooxml/look/part_look.hpp"
-#include "ooxml/look/theme_override.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/fit/legacy_drawing.hpp"
+#include "ooxml/look/parts/part_look.hpp"
+#include "ooxml/look/theme/theme_override.hpp"
 
 namespace ooxml {
 

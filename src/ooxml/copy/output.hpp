@@ -15,8 +15,8 @@
 #include "ooxml/package/package.hpp"
 #include "ooxml/source/theme_colors.hpp"
 #include "ooxml/package/relationships.hpp"
-#include "ooxml/look/part_look.hpp"
-#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/parts/part_look.hpp"
+#include "ooxml/look/fit/scaling.hpp"
 #include "ooxml/package/output_package.hpp"
 #include "ooxml/package/xml.hpp"
 

@@ -4,14 +4,14 @@
 
 #include <libxml/c14n.h>
 
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/fit/scaling.hpp"
 #include "ooxml/design/application_text_defaults.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/field_defaults.hpp"
 #include "ooxml/design/keep_source.hpp"
 #include "ooxml/design/sha256.hpp"
-#include "ooxml/look/text_defaults.hpp"
+#include "ooxml/look/text/text_defaults.hpp"
 #include "ooxml/package/xml_walk.hpp"
 
 namespace ooxml::design {

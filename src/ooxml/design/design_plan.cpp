@@ -4,7 +4,7 @@
 // writes attributes in never matter.
 #include <algorithm>
 
-#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/sha256.hpp"
 

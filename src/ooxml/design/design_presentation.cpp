@@ -1,6 +1,6 @@
 // What kept designs add to presentation.xml: the copied masters in the master list, and the fonts
 // the kept decks embed.
-#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
 #include "ooxml/design/sha256.hpp"
 

@@ -1,6 +1,6 @@
 // A slide that keeps its source's design: it relates to the copy of its own layout, and takes its
 // own background and colour mapping as they are (theme colours stay theme colours).
-#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
 
 namespace ooxml {

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
 #include "ooxml/design/design_internal.hpp"
-#include "ooxml/look/fitted_gradient.hpp"
-#include "ooxml/look/fitted_picture.hpp"
-#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/fit/fitted_gradient.hpp"
+#include "ooxml/look/fit/fitted_picture.hpp"
+#include "ooxml/look/fit/scaling.hpp"
 
 namespace ooxml::design {
 

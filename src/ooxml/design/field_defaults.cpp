@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ooxml/look/text_defaults.hpp"
+#include "ooxml/look/text/text_defaults.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml::design {

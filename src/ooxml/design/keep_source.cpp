@@ -1,7 +1,7 @@
 #include "ooxml/design/keep_source.hpp"
 
 #include "ooxml/design/design_internal.hpp"
-#include "ooxml/look/text_defaults.hpp"
+#include "ooxml/look/text/text_defaults.hpp"
 
 namespace ooxml::design {
 

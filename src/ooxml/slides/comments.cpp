@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "ooxml/slides/comment_state.hpp"
-#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
 
 namespace ooxml {
 

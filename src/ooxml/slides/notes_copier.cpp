@@ -1,6 +1,6 @@
 // Speaker notes: each copied slide gets a copy of its source slide's notes slide, related to the one
 // notes master of the merged document (the built-in one, written only when some slide has notes).
-#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
 #include "ooxml/copy/output.hpp"
 #include "ooxml/source/source_internal.hpp"
 

@@ -3,12 +3,12 @@
 #include <sstream>
 
 #include "ooxml/slides/comments.hpp"
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/fitted_gradient.hpp"
-#include "ooxml/look/fitted_picture.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/fit/fitted_gradient.hpp"
+#include "ooxml/look/fit/fitted_picture.hpp"
 #include "ooxml/copy/output.hpp"
-#include "ooxml/look/scaling.hpp"
-#include "ooxml/look/slide_design.hpp"
+#include "ooxml/look/fit/scaling.hpp"
+#include "ooxml/look/theme/slide_design.hpp"
 #include "ooxml/package/xml_walk.hpp"
 #include "ooxml/source/source_internal.hpp"
 

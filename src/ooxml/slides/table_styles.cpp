@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ooxml/copy/output.hpp"
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/schema_order.hpp"
-#include "ooxml/look/theme_styles.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/markup/schema_order.hpp"
+#include "ooxml/look/theme/theme_styles.hpp"
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/slides/builtin_table_styles.hpp"
 #include "ooxml/source/source_internal.hpp"

@@ -1,4 +1,4 @@
-#include "ooxml/look/fitted_gradient.hpp"
+#include "ooxml/look/fit/fitted_gradient.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "ooxml/look/placeholder_inheritance.hpp"
+#include "ooxml/look/text/placeholder_inheritance.hpp"
 
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/schema_order.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/markup/schema_order.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ooxml/look/theme_override.hpp"
+#include "ooxml/look/theme/theme_override.hpp"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "ooxml/look/text_defaults.hpp"
+#include "ooxml/look/text/text_defaults.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/schema_order.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/markup/schema_order.hpp"
 #include "ooxml/package/xml.hpp"
 #include "ooxml/package/xml_walk.hpp"
 

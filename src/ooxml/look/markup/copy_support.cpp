@@ -1,6 +1,6 @@
 // Copying XML from a source package into the merged one: namespaces, theme references and
 // relationship references of copied elements.
-#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/fit/scaling.hpp"
 
 #include <algorithm>
 #include <charconv>

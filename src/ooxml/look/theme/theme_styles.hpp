@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ooxml/look/copy_support.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
 #include "ooxml/package/part_name.hpp"
 #include "ooxml/source/theme_colors.hpp"
 

@@ -1,4 +1,4 @@
-#include "ooxml/look/part_look.hpp"
+#include "ooxml/look/parts/part_look.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/fit/scaling.hpp"
 
 namespace ooxml {
 

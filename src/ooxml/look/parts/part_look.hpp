@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ooxml/look/theme_styles.hpp"
+#include "ooxml/look/theme/theme_styles.hpp"
 
 namespace ooxml {
 

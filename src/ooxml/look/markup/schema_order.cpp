@@ -1,4 +1,4 @@
-#include "ooxml/look/schema_order.hpp"
+#include "ooxml/look/markup/schema_order.hpp"
 
 #include <algorithm>
 

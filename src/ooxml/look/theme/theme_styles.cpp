@@ -1,12 +1,12 @@
-#include "ooxml/look/theme_styles.hpp"
+#include "ooxml/look/theme/theme_styles.hpp"
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/schema_order.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/markup/schema_order.hpp"
 
 namespace ooxml {
 

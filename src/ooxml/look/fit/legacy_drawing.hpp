@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/fit/scaling.hpp"
 #include "ooxml/package/relationships.hpp"
 
 namespace ooxml {

@@ -1,4 +1,4 @@
-#include "ooxml/look/legacy_drawing.hpp"
+#include "ooxml/look/fit/legacy_drawing.hpp"
 
 #include <charconv>
 #include <cmath>

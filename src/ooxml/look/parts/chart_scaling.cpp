@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "ooxml/look/chart_xml.hpp"
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/part_look.hpp"
-#include "ooxml/look/scaling.hpp"
+#include "ooxml/look/parts/chart_xml.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/parts/part_look.hpp"
+#include "ooxml/look/fit/scaling.hpp"
 #include "ooxml/package/xml_walk.hpp"
 
 namespace ooxml {

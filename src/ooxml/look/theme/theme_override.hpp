@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ooxml/look/theme_styles.hpp"
+#include "ooxml/look/theme/theme_styles.hpp"
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml {

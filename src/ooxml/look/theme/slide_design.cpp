@@ -1,8 +1,8 @@
-#include "ooxml/look/slide_design.hpp"
+#include "ooxml/look/theme/slide_design.hpp"
 
 #include "ooxml/package/package_error.hpp"
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/text_defaults.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/text/text_defaults.hpp"
 #include "ooxml/package/xml_walk.hpp"
 
 namespace ooxml {

@@ -1,10 +1,10 @@
-#include "ooxml/look/hyperlink_colour.hpp"
+#include "ooxml/look/text/hyperlink_colour.hpp"
 
 #include <string_view>
 #include <vector>
 
-#include "ooxml/look/copy_support.hpp"
-#include "ooxml/look/schema_order.hpp"
+#include "ooxml/look/markup/copy_support.hpp"
+#include "ooxml/look/markup/schema_order.hpp"
 
 namespace ooxml {
 

@@ -1,4 +1,4 @@
-#include "ooxml/look/chart_xml.hpp"
+#include "ooxml/look/parts/chart_xml.hpp"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "ooxml/look/fitted_picture.hpp"
+#include "ooxml/look/fit/fitted_picture.hpp"
 
 #include <algorithm>
 #include <cmath>
