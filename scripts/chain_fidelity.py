@@ -15,7 +15,11 @@ rows (fidelity.json) and the pictures of the worst pairs (worst/).
 at the tool's 96 dpi: LibreOffice writes a 5.625 in high slide as a PDF page of 405.014 pt (its page
 height is a whole number of hundredths of a millimetre), which rasterises to 541 rows, one more than
 the slide; the fitted box the tool cuts out of such a page is then 0.2 % too large and off by up to
-three quarters of a pixel, which alone fails pictures and small text under the fitted rule."""
+three quarters of a pixel, which alone fails pictures and small text under the fitted rule.
+
+--cut also scores, the same way, the slides of decks of the merged aspect but another size (a 13.33 x 7.5
+in deck after a 10 x 5.63 in one): the tool judges those by its strict rule, which a page drawn at three
+quarters fails wherever a picture or a glyph is resampled, so they are counted apart ("scaled")."""
 import argparse
 import importlib.util
 import json
@@ -132,11 +136,14 @@ def cut_scores(rows, merged, deck_of):
 
     merged_pages, merged_size = fid.render_cached(merged, cache, dpi), slide_size(merged)
     sources = {}
-    total = same = 0
+    total = same = scaled_total = scaled_same = 0
     for row in rows:
-        if row.get("aspect_gap", 0) <= 0.01 or row.get("verdict") in ("MISSING", "BADMAP"):
+        if row.get("verdict") in ("MISSING", "BADMAP"):
             continue
         src = row["source"]
+        fitted = row.get("aspect_gap", 0) > 0.01
+        if not fitted and slide_size(src) == merged_size:
+            continue
         if src not in sources:
             sources[src] = (fid.render_cached(src, cache, dpi), slide_size(src))
         a = page(sources[src][0][row["slide"] - 1], sources[src][1])
@@ -153,11 +160,17 @@ def cut_scores(rows, merged, deck_of):
         a = a.resize((width, height), Image.BOX).filter(ImageFilter.GaussianBlur(fid.FITTED_BLUR))
         b = b.resize((width, height), Image.BOX).filter(ImageFilter.GaussianBlur(fid.FITTED_BLUR))
         score = fid.changed_share(a, b)
-        total += 1
-        same += score < fid.FITTED_THRESHOLD
+        if fitted:
+            total += 1
+            same += score < fid.FITTED_THRESHOLD
+        else:
+            scaled_total += 1
+            scaled_same += score < fid.FITTED_THRESHOLD
         if score >= fid.FITTED_THRESHOLD:
-            print("  cut %3d %s:%s %.4f" % (row["merged"], deck_of.get(row["merged"], "?"), row["slide"], score))
+            print("  %s %3d %s:%s %.4f" % ("cut" if fitted else "scaled", row["merged"], deck_of.get(row["merged"], "?"),
+                                           row["slide"], score))
     print("fitted, pages cut to their slide size: %d of %d the same" % (same, total))
+    print("same aspect at another size, by the same rule: %d of %d the same" % (scaled_same, scaled_total))
 
 
 if __name__ == "__main__":
