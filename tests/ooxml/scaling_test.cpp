@@ -161,6 +161,19 @@ TEST(SlideFit, EveryKindOfShapeMovesWithItsTextLinesAndTables) {
              "</a:xfrm></p:spPr></p:pic>",
          {{"concat(//a:tile/@tx, ' ', //a:tile/@ty, ' ', //a:tile/@sx, ' ', //a:tile/@sy, ' ', //a:tile/@algn)",
            "75 -150 75000 37500 tl"}}},
+        {"shape filled with tiles at the picture's own size: they shrink too", shrink,
+         "<p:sp>" + nv("Sp", 9) + "<p:spPr><a:xfrm>" + box(0, 0, 800, 800) + "</a:xfrm><a:blipFill><a:blip r:embed=\"rId3\"/>"
+             "<a:tile/></a:blipFill></p:spPr></p:sp>",
+         {{"concat(//a:tile/@sx, ' ', //a:tile/@sy, ' ', count(//a:tile/@tx))", "75000 75000 0"}}},
+        {"embedded object: its fallback picture moves with its frame", shrink,
+         "<p:graphicFrame>" + nv("GraphicFrame", 10) + "<p:xfrm>" + box(400, 400, 800, 800) + "</p:xfrm><a:graphic>"
+             "<a:graphicData uri=\"http://schemas.openxmlformats.org/presentationml/2006/ole\"><mc:AlternateContent>"
+             "<mc:Choice Requires=\"v\"><p:oleObj name=\"Sheet\" r:id=\"rId4\"><p:embed/></p:oleObj></mc:Choice><mc:Fallback>"
+             "<p:oleObj name=\"Sheet\" r:id=\"rId4\"><p:embed/><p:pic>" + nv("Pic", 0) + "<p:blipFill/><p:spPr><a:xfrm>" +
+             box(400, 400, 800, 800) + "</a:xfrm></p:spPr></p:pic></p:oleObj></mc:Fallback></mc:AlternateContent>"
+             "</a:graphicData></a:graphic></p:graphicFrame>",
+         {{"string(//p:xfrm/a:off/@y)", "857550"}, {"string(//p:pic//a:off/@y)", "857550"},
+          {"string(//p:pic//a:off/@x)", "300"}, {"string(//p:pic//a:ext/@cx)", "600"}}},
         {"same height: moved only, nothing else touched", widen, shape(2, box(1000000, 2000000, 4000000, 1000000), text),
          {{"string(//a:off/@x)", "2524000"}, {"string(//a:off/@y)", "2000000"}, {"string(//a:ext/@cx)", "4000000"},
           {"string((//a:rPr)[1]/@sz)", "2400"}, {"string((//a:rPr)[2]/@sz)", "120"}, {"string(//a:ln/@w)", "12700"},

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ooxml/package/xml.hpp"
 
@@ -138,6 +139,15 @@ void place(xmlNode* shape, const Fit& fit) {
         write_number(ext, "cx", std::max<std::int64_t>(0, scaled(*x + *cx, fit.factor) - left));
         write_number(ext, "cy", std::max<std::int64_t>(0, scaled(*y + *cy, fit.factor) - top));
     }
+    // An embedded object's picture for readers that cannot show the object (in its markup-compatibility
+    // fallback) states a box of its own on the slide, which the frame's does not move.
+    if (xml::is_p(shape, "graphicFrame")) {
+        std::vector<xmlNode*> pictures;
+        walk_within(shape, [&](xmlNode* n) {
+            if (xml::is_p(n, "pic") && n->parent && xml::is_p(n->parent, "oleObj")) pictures.push_back(n);
+        });
+        for (xmlNode* pic : pictures) place(pic, fit);
+    }
 }
 
 // --- defaults made explicit -----------------------------------------------------------------------
@@ -194,6 +204,10 @@ void make_defaults_explicit(xmlNode* shape, bool placeholders_inherit) {
             xmlNode* cell = xml::first_a(n, "tcPr");
             if (!cell) cell = insert_child(n, n->ns, "tcPr", [](xmlNode* c) { return xml::local_name(c) == "extLst"; });
             give_default_margins(cell, {"marL", "marR"}, {"marT", "marB"});
+        } else if (xml::is_a(n, "tile")) {
+            // Tiles left at the picture's own size are drawn at it, which does not follow the fit.
+            for (const char* scale : {"sx", "sy"})
+                if (!xml::has_attr(n, scale)) write_number(n, scale, 100000);
         }
     });
 }
