@@ -330,13 +330,17 @@ TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnP
 // A control has no shape in the slide's tree: Office 2007 places it where the legacy drawing's shape
 // says (its style, in points), later versions where the picture of its fallback says. A 4:3 slide
 // fitted after a 16:9 deck of the same width shrinks to three quarters, 90 points from the left;
-// both places follow, in both modes. Shapes inside a VML group keep the group's coordinates, and the
-// drawing's conditional sections (not XML) stay as Office wrote them.
+// after one of its height it keeps its size and only moves, 120 points in. Both places follow, in
+// both modes. Shapes inside a VML group keep the group's coordinates, and the drawing's conditional
+// sections (not XML) stay as Office wrote them.
 TEST(KeepFidelity, ControlsOfAFittedSlideStandInItsFittedBox) {
     TempDir dir;
     testsupport::DeckSpec wide;
     wide.height = 5143500;
     testsupport::write_minimal_deck(dir / "wide.pptx", wide);
+    testsupport::DeckSpec high;
+    high.width = 12192000;
+    testsupport::write_minimal_deck(dir / "high.pptx", high);
 
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     testsupport::DeckSpec spec;
@@ -390,6 +394,10 @@ TEST(KeepFidelity, ControlsOfAFittedSlideStandInItsFittedBox) {
          "style='position:absolute;left:144pt;top:27pt;width:108pt;height:0.75in'",
          "style=\"position:absolute;left:90pt;top:0pt;width:75pt;height:75pt\"",
          "<a:off x=\"1828800\" y=\"342900\"/><a:ext cx=\"1371600\" cy=\"685800\"/>"},
+        {"after a deck of its height", {"high.pptx", "a.pptx"},
+         "style='position:absolute;left:192pt;top:36pt;width:144pt;height:1in'",
+         "style=\"position:absolute;left:120pt;top:0pt;width:100pt;height:100pt\"",
+         "<a:off x=\"2438400\" y=\"457200\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"},
         {"at its own size", {"a.pptx"}, "style='position:absolute;left:72pt;top:36pt;width:144pt;height:1in'",
          "style=\"position:absolute;left:0;top:0;width:100pt;height:100pt\"",
          "<a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"},
