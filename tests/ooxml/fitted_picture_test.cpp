@@ -131,6 +131,8 @@ TEST(FittedPicture, AStretchedPictureKeepsToTheFittedBox) {
          picture(embed, "<a:srcRect l=\"10000\"/>", boxed)},
         {"a picture stretched into part of the page", picture(embed, "", "<a:stretch><a:fillRect r=\"5000\"/></a:stretch>"),
          four_three, wide, page, picture(embed, "", "<a:stretch><a:fillRect r=\"16250\" l=\"12500\" t=\"0\" b=\"0\"/></a:stretch>")},
+        {"insets written as percentages", picture(embed, "", "<a:stretch><a:fillRect r=\"5%\" t=\"0%\"/></a:stretch>"),
+         four_three, wide, page, picture(embed, "", "<a:stretch><a:fillRect r=\"16250\" t=\"0\" l=\"12500\" b=\"0\"/></a:stretch>")},
         {"a picture stretched into part of a portrait page", picture(embed, "", "<a:stretch><a:fillRect t=\"-10000\"/></a:stretch>"),
          portrait, wide, std::nullopt,
          picture(embed, "", "<a:stretch><a:fillRect t=\"-10000\" l=\"28906\" r=\"28906\" b=\"0\"/></a:stretch>")},

@@ -18,13 +18,25 @@ constexpr double kWhole = 100000.0;  // 100 % in a tile's scale
 // What the format allows a tile's offset (a coordinate) and scale (a 32-bit percentage).
 constexpr double kTileOffsetLimit = 27273042316900.0, kTileScaleLimit = 2147483647.0;
 
+// A percentage in thousandths of a percent, as Transitional writes it, or with its sign ("12.5%"), as
+// Strict does; `fallback` where absent or unreadable.
+double percentage(const xmlNode* n, const char* name, double fallback) {
+    if (!xml::has_attr(n, name)) return fallback;
+    const std::string text = xml::attr(n, name);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str() || !std::isfinite(v)) return fallback;
+    if (*end == '\0') return v;
+    return end[0] == '%' && end[1] == '\0' ? v * 1000.0 : fallback;
+}
+
 // Whether a rectangle of percentages (a:srcRect, a:fillRect) leaves the whole area as it is.
 bool whole(const xmlNode* rect) {
     if (!rect) return true;
     for (const char* side : {"l", "t", "r", "b"}) {
         if (!xml::has_attr(rect, side)) continue;
         const std::string v = xml::attr(rect, side);
-        if (!v.empty() && v != "0") return false;
+        if (!v.empty() && percentage(rect, side, 1.0) != 0.0) return false;
     }
     return true;
 }
@@ -68,7 +80,7 @@ void fit_fill_rectangle(xmlNode* stretch, double w0, double h0, double page_w, d
     const double factor = std::min(page_w / w0, page_h / h0);
     const double box_w = w0 * factor, box_h = h0 * factor;
     const double x0 = (page_w - box_w) / 2.0, y0 = (page_h - box_h) / 2.0;
-    auto side = [&](const char* name) { return static_cast<double>(tile_number(rect, name, 0)) / kWhole; };
+    auto side = [&](const char* name) { return percentage(rect, name, 0.0) / kWhole; };
     const double left = x0 + side("l") * box_w, right = x0 + box_w - side("r") * box_w;
     const double top = y0 + side("t") * box_h, bottom = y0 + box_h - side("b") * box_h;
     auto write = [&](const char* name, double fraction) {
