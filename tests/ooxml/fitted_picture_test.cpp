@@ -177,6 +177,8 @@ TEST(FittedPicture, TilesShrinkWithTheSlideAndAreLaidFromTheFittedBox) {
         {"the same aspect at another size", tile("tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" algn=\"tl\""),
          four_three, ooxml::SlideSize{12192000, 9144000},
          tile("tx=\"0\" ty=\"0\" sx=\"133333\" sy=\"133333\" algn=\"tl\"")},
+        {"scales written as percentages", tile("tx=\"0\" ty=\"0\" sx=\"50%\" sy=\"62.5%\" algn=\"tl\""), four_three, old_wide,
+         tile("tx=\"1143000\" ty=\"0\" sx=\"37500\" sy=\"46875\" algn=\"tl\"")},
         {"the same size", tile("tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" algn=\"tl\""), four_three, four_three, ""},
         {"offsets and scales that grow past what the format allows stay within it",
          tile("tx=\"9223372036854775807\" ty=\"-27273042316900\" sx=\"2147483647\" sy=\"-2000000000\" algn=\"tl\""),

@@ -64,8 +64,8 @@ void fit_tiles(xmlNode* tile, double w0, double h0, double page_w, double page_h
     };
     write("tx", static_cast<double>(tile_number(tile, "tx", 0)) * factor + shift_x, kTileOffsetLimit);
     write("ty", static_cast<double>(tile_number(tile, "ty", 0)) * factor + shift_y, kTileOffsetLimit);
-    write("sx", static_cast<double>(tile_number(tile, "sx", 100000)) * factor, kTileScaleLimit);
-    write("sy", static_cast<double>(tile_number(tile, "sy", 100000)) * factor, kTileScaleLimit);
+    write("sx", percentage(tile, "sx", kWhole) * factor, kTileScaleLimit);
+    write("sy", percentage(tile, "sy", kWhole) * factor, kTileScaleLimit);
 }
 
 // A picture stretched into its fill rectangle (a:fillRect, each side a fraction of the page's inset
