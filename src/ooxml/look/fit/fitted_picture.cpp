@@ -112,16 +112,16 @@ void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const Pic
     // A cropped picture, one stretched into part of the page, and one whose size is not known (a tile
     // is drawn at that size, so a guess would show it at another) keep to the box by their fill rectangle.
     const std::string id = xml::r_attr(blip, "embed");
-    const std::optional<PictureSize> picture = id.empty() ? std::nullopt : size_of(id);
-    if (!whole(xml::first_a(fill, "srcRect")) || !whole(xml::first_a(stretch, "fillRect")) || !picture ||
-        picture->width <= 0 || picture->height <= 0) {
+    const PictureSize picture = id.empty() ? PictureSize{} : size_of(id).value_or(PictureSize{});
+    if (!whole(xml::first_a(fill, "srcRect")) || !whole(xml::first_a(stretch, "fillRect")) || picture.width <= 0 ||
+        picture.height <= 0) {
         fit_fill_rectangle(stretch, w0, h0, page_w, page_h);
         return;
     }
 
     const double factor = std::min(page_w / w0, page_h / h0);
-    const long sx = std::lround(w0 * factor / static_cast<double>(picture->width) * kWhole);
-    const long sy = std::lround(h0 * factor / static_cast<double>(picture->height) * kWhole);
+    const long sx = std::lround(w0 * factor / static_cast<double>(picture.width) * kWhole);
+    const long sy = std::lround(h0 * factor / static_cast<double>(picture.height) * kWhole);
     if (sx <= 0 || sy <= 0) return;
 
     xmlNode* tile = xmlNewNode(stretch->ns, xml::bad_cast("tile"));
