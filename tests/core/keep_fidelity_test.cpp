@@ -330,13 +330,17 @@ TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnP
 // A control has no shape in the slide's tree: Office 2007 places it where the legacy drawing's shape
 // says (its style, in points), later versions where the picture of its fallback says. A 4:3 slide
 // fitted after a 16:9 deck of the same width shrinks to three quarters, 90 points from the left;
-// both places follow, in both modes. Shapes inside a VML group keep the group's coordinates, and the
-// drawing's conditional sections (not XML) stay as Office wrote them.
+// after one of its height it keeps its size and only moves, 120 points in. Both places follow, in
+// both modes, and so do those of a master's controls in a kept design. Shapes inside a VML group keep
+// the group's coordinates, and the drawing's conditional sections (not XML) stay as Office wrote them.
 TEST(KeepFidelity, ControlsOfAFittedSlideStandInItsFittedBox) {
     TempDir dir;
     testsupport::DeckSpec wide;
     wide.height = 5143500;
     testsupport::write_minimal_deck(dir / "wide.pptx", wide);
+    testsupport::DeckSpec high;
+    high.width = 12192000;
+    testsupport::write_minimal_deck(dir / "high.pptx", high);
 
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     testsupport::DeckSpec spec;
@@ -369,16 +373,26 @@ TEST(KeepFidelity, ControlsOfAFittedSlideStandInItsFittedBox) {
         {"ppt/activeX/activeX1.xml", activex},
         {"ppt/activeX/activeX2.xml", activex},
     };
-    auto entries = testsupport::minimal_deck_entries(spec);
-    std::string& slide = entry(entries, "ppt/slides/slide1.xml").data;
-    slide.insert(slide.find("</p:spTree>") + 11,
+    const std::string controls =
                  "<p:controls><p:control spid=\"2053\" name=\"Flash1\" r:id=\"rId4\" imgW=\"100\" imgH=\"100\"/>"
                  "<p:control name=\"Button1\" r:id=\"rId5\" imgW=\"100\" imgH=\"100\"><p:pic><p:nvPicPr>"
                  "<p:cNvPr id=\"7\" name=\"Button1\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
                  "<a:blip r:embed=\"rId6\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm>"
                  "<a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"1828800\" cy=\"914400\"/></a:xfrm></p:spPr></p:pic>"
-                 "</p:control></p:controls>");
+                 "</p:control></p:controls>";
+    auto entries = testsupport::minimal_deck_entries(spec);
+    std::string& slide = entry(entries, "ppt/slides/slide1.xml").data;
+    slide.insert(slide.find("</p:spTree>") + 11, controls);
     testsupport::write_zip(dir / "a.pptx", entries);
+    // The same controls on the master, which a kept design brings with it.
+    std::string slide_rels = spec.slide1_extra_rels;
+    spec.slide1_extra_rels.clear();
+    entries = testsupport::minimal_deck_entries(spec);
+    std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
+    master.insert(master.find("</p:spTree>") + 11, controls);
+    std::string& master_rels = entry(entries, "ppt/slideMasters/_rels/slideMaster1.xml.rels").data;
+    master_rels.insert(master_rels.find("</Relationships>"), slide_rels);
+    testsupport::write_zip(dir / "m.pptx", entries);
 
     struct Case {
         const char* what;
@@ -390,25 +404,41 @@ TEST(KeepFidelity, ControlsOfAFittedSlideStandInItsFittedBox) {
          "style='position:absolute;left:144pt;top:27pt;width:108pt;height:0.75in'",
          "style=\"position:absolute;left:90pt;top:0pt;width:75pt;height:75pt\"",
          "<a:off x=\"1828800\" y=\"342900\"/><a:ext cx=\"1371600\" cy=\"685800\"/>"},
+        {"after a deck of its height", {"high.pptx", "a.pptx"},
+         "style='position:absolute;left:192pt;top:36pt;width:144pt;height:1in'",
+         "style=\"position:absolute;left:120pt;top:0pt;width:100pt;height:100pt\"",
+         "<a:off x=\"2438400\" y=\"457200\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"},
         {"at its own size", {"a.pptx"}, "style='position:absolute;left:72pt;top:36pt;width:144pt;height:1in'",
          "style=\"position:absolute;left:0;top:0;width:100pt;height:100pt\"",
          "<a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"},
     };
-    for (const bool keep : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (keep ? ", keep-source" : ", default"));
+    // keep-source: false, true, and true with the controls on the master.
+    for (const int mode : {0, 1, 2}) {
+        const bool on_master = mode == 2;
+        for (Case c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mode == 0 ? ", default" : on_master ? ", on the master" : ", keep-source"));
+            if (on_master) c.decks.back() = "m.pptx";
             core::Merger merger;
-            merger.keep_source_formatting = keep;
+            merger.keep_source_formatting = mode > 0;
             for (const std::string& deck : c.decks)
                 merger.items.emplace_back(core::PresentationItem(dir / deck, 1, static_cast<int>(merger.items.size())));
             const fs::path out = dir / "out.pptx";
             merger.merge(out);
             expect_sound(out);
-            const std::string name = "slide" + std::to_string(c.decks.size()) + ".xml";
-            const std::string copied = read_entry(out, "ppt/slides/" + name);
+            std::string name = "slides/slide" + std::to_string(c.decks.size()) + ".xml";
+            if (on_master) {
+                const std::string slide_rels = read_entry(out, "ppt/slides/_rels/slide" + std::to_string(c.decks.size()) + ".xml.rels");
+                std::smatch layout;
+                ASSERT_TRUE(std::regex_search(slide_rels, layout, std::regex("slideLayouts/([^\"]+)\""))) << slide_rels;
+                const std::string layout_rels = read_entry(out, "ppt/slideLayouts/_rels/" + layout.str(1) + ".rels");
+                ASSERT_TRUE(std::regex_search(layout_rels, layout, std::regex("slideMasters/([^\"]+)\""))) << layout_rels;
+                name = "slideMasters/" + layout.str(1);
+            }
+            const std::string copied = read_entry(out, "ppt/" + name);
             EXPECT_NE(copied.find(c.box), std::string::npos) << copied;
             std::smatch m;
-            const std::string rels = read_entry(out, "ppt/slides/_rels/" + name + ".rels");
+            const std::string folder = name.substr(0, name.find('/') + 1);
+            const std::string rels = read_entry(out, "ppt/" + folder + "_rels/" + name.substr(folder.size()) + ".rels");
             ASSERT_TRUE(std::regex_search(rels, m, std::regex("vmlDrawing\" Target=\"\\.\\./drawings/([^\"]+)\""))) << rels;
             const std::string drawing = read_entry(out, "ppt/drawings/" + m.str(1));
             EXPECT_NE(drawing.find(c.style), std::string::npos) << drawing;

@@ -278,6 +278,13 @@ TEST(SlideFit, LegacyDrawingShapesMoveWithTheSlide) {
          "<![if gte mso 9]><v:imagedata o:relid=\"rId1\"/><![endif]></v:shape></xml>",
          "<xml>\n<!-- <v:shape style='left:1pt'/> --><v:shape alt=\"a > b\" o:style='x' style='left:96pt'>"
          "<![if gte mso 9]><v:imagedata o:relid=\"rId1\"/><![endif]></v:shape></xml>"},
+        // A box placed by left and margin-left together stands at their sum: moved once, not twice.
+        {"offset and margin", "<xml><v:shape style='position:absolute;left:0;margin-left:72pt;top:0;margin-top:8pt'/></xml>",
+         "<xml><v:shape style='position:absolute;left:90pt;margin-left:54pt;top:1pt;margin-top:6pt'/></xml>"},
+        {"a margin alone", "<xml><v:shape style='left:auto;margin-left:72pt;margin-top:8pt'/></xml>",
+         "<xml><v:shape style='left:auto;margin-left:144pt;margin-top:7pt'/></xml>"},
+        {"lengths past any page", "<xml><v:shape style='left:1e300pt;width:1e17pt'/></xml>",
+         "<xml><v:shape style='left:1e300pt;width:1e17pt'/></xml>"},
         {"cut short", "<xml><v:shape style='left:8pt'/><v:shape style='left:8pt", "<xml><v:shape style='left:96pt'/><v:shape style='left:8pt"},
     };
     for (const Case& c : cases) {

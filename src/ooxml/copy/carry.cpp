@@ -112,8 +112,10 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     if (!entry) throw PackageError("Brak części " + pkg.describe(part));
     const Relationships& rels = pkg.rels(part);
 
-    // A fitted slide's controls of Office 2007 stand where its legacy drawing puts them.
-    const bool fitted_drawing = ct == kLegacyDrawingContentType && src.look && src.look->scale != 1.0;
+    // A fitted slide's controls of Office 2007 stand where its legacy drawing puts them; a slide fitted
+    // at its own scale (a 4:3 slide on a wider page of its height) still moves.
+    const bool fitted_drawing = ct == kLegacyDrawingContentType && src.look &&
+                                (src.look->scale != 1.0 || src.look->dx != 0 || src.look->dy != 0);
     // Identical media are stored once, whichever deck they come from.
     const bool binary = rels.empty() && !is_xml_content_type(ct) && !fitted_drawing;
     if (binary) {

@@ -9,7 +9,6 @@
 #include "ooxml/copy/output.hpp"
 #include "ooxml/look/fit/scaling.hpp"
 #include "ooxml/look/theme/slide_design.hpp"
-#include "ooxml/package/xml_walk.hpp"
 #include "ooxml/source/source_internal.hpp"
 
 namespace ooxml {
@@ -302,14 +301,7 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
         if (!(xml::is_p(c, "custDataLst") || xml::is_p(c, "controls") || xml::is_p(c, "extLst"))) continue;
         xmlNode* copy = copy_into(doc, c);
         append(c_sld, copy, c);
-        // A control of Office 2010 and later shows as the picture it holds, in the box that picture states.
-        if (t.fit && xml::is_p(c, "controls")) {
-            std::vector<xmlNode*> pictures;
-            walk(copy->children, [&](xmlNode* n) {
-                if (xml::is_p(n, "pic")) pictures.push_back(n);
-            });
-            for (xmlNode* pic : pictures) fit_shape(pic, *t.fit, t.keep_source);
-        }
+        if (t.fit && xml::is_p(c, "controls")) fit_control_pictures(copy, *t.fit);
         t.copied.push_back(copy);
     }
 

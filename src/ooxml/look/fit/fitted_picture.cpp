@@ -18,13 +18,25 @@ constexpr double kWhole = 100000.0;  // 100 % in a tile's scale
 // What the format allows a tile's offset (a coordinate) and scale (a 32-bit percentage).
 constexpr double kTileOffsetLimit = 27273042316900.0, kTileScaleLimit = 2147483647.0;
 
+// A percentage in thousandths of a percent, as Transitional writes it, or with its sign ("12.5%"), as
+// Strict does; `fallback` where absent or unreadable.
+double percentage(const xmlNode* n, const char* name, double fallback) {
+    if (!xml::has_attr(n, name)) return fallback;
+    const std::string text = xml::attr(n, name);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str() || !std::isfinite(v)) return fallback;
+    if (*end == '\0') return v;
+    return end[0] == '%' && end[1] == '\0' ? v * 1000.0 : fallback;
+}
+
 // Whether a rectangle of percentages (a:srcRect, a:fillRect) leaves the whole area as it is.
 bool whole(const xmlNode* rect) {
     if (!rect) return true;
     for (const char* side : {"l", "t", "r", "b"}) {
         if (!xml::has_attr(rect, side)) continue;
         const std::string v = xml::attr(rect, side);
-        if (!v.empty() && v != "0") return false;
+        if (!v.empty() && percentage(rect, side, 1.0) != 0.0) return false;
     }
     return true;
 }
@@ -52,8 +64,8 @@ void fit_tiles(xmlNode* tile, double w0, double h0, double page_w, double page_h
     };
     write("tx", static_cast<double>(tile_number(tile, "tx", 0)) * factor + shift_x, kTileOffsetLimit);
     write("ty", static_cast<double>(tile_number(tile, "ty", 0)) * factor + shift_y, kTileOffsetLimit);
-    write("sx", static_cast<double>(tile_number(tile, "sx", 100000)) * factor, kTileScaleLimit);
-    write("sy", static_cast<double>(tile_number(tile, "sy", 100000)) * factor, kTileScaleLimit);
+    write("sx", percentage(tile, "sx", kWhole) * factor, kTileScaleLimit);
+    write("sy", percentage(tile, "sy", kWhole) * factor, kTileScaleLimit);
 }
 
 // A picture stretched into its fill rectangle (a:fillRect, each side a fraction of the page's inset
@@ -68,7 +80,7 @@ void fit_fill_rectangle(xmlNode* stretch, double w0, double h0, double page_w, d
     const double factor = std::min(page_w / w0, page_h / h0);
     const double box_w = w0 * factor, box_h = h0 * factor;
     const double x0 = (page_w - box_w) / 2.0, y0 = (page_h - box_h) / 2.0;
-    auto side = [&](const char* name) { return static_cast<double>(tile_number(rect, name, 0)) / kWhole; };
+    auto side = [&](const char* name) { return percentage(rect, name, 0.0) / kWhole; };
     const double left = x0 + side("l") * box_w, right = x0 + box_w - side("r") * box_w;
     const double top = y0 + side("t") * box_h, bottom = y0 + box_h - side("b") * box_h;
     auto write = [&](const char* name, double fraction) {
@@ -100,16 +112,16 @@ void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const Pic
     // A cropped picture, one stretched into part of the page, and one whose size is not known (a tile
     // is drawn at that size, so a guess would show it at another) keep to the box by their fill rectangle.
     const std::string id = xml::r_attr(blip, "embed");
-    const std::optional<PictureSize> picture = id.empty() ? std::nullopt : size_of(id);
-    if (!whole(xml::first_a(fill, "srcRect")) || !whole(xml::first_a(stretch, "fillRect")) || !picture ||
-        picture->width <= 0 || picture->height <= 0) {
+    const PictureSize picture = id.empty() ? PictureSize{} : size_of(id).value_or(PictureSize{});
+    if (!whole(xml::first_a(fill, "srcRect")) || !whole(xml::first_a(stretch, "fillRect")) || picture.width <= 0 ||
+        picture.height <= 0) {
         fit_fill_rectangle(stretch, w0, h0, page_w, page_h);
         return;
     }
 
     const double factor = std::min(page_w / w0, page_h / h0);
-    const long sx = std::lround(w0 * factor / static_cast<double>(picture->width) * kWhole);
-    const long sy = std::lround(h0 * factor / static_cast<double>(picture->height) * kWhole);
+    const long sx = std::lround(w0 * factor / static_cast<double>(picture.width) * kWhole);
+    const long sy = std::lround(h0 * factor / static_cast<double>(picture.height) * kWhole);
     if (sx <= 0 || sy <= 0) return;
 
     xmlNode* tile = xmlNewNode(stretch->ns, xml::bad_cast("tile"));

@@ -32,6 +32,8 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+constexpr double kFarPastAnyPage = 1e12;
+
 // One declaration's value ("309pt") scaled and moved by `shift` EMU, in its own unit; nullopt when it
 // is no length this can read.
 std::optional<std::string> fitted_length(std::string_view value, double factor, double shift) {
@@ -50,6 +52,8 @@ std::optional<std::string> fitted_length(std::string_view value, double factor, 
     const double per_unit = emu_per_unit(unit);
     if (per_unit == 0) return std::nullopt;
     const double fitted = number * factor + shift / per_unit;
+    // Far past any page (and past what the text below holds): left as written.
+    if (!std::isfinite(fitted) || std::abs(fitted) >= kFarPastAnyPage) return std::nullopt;
     char text[64];
     std::snprintf(text, sizeof text, "%.4f", fitted);
     std::string out = text;
@@ -59,8 +63,29 @@ std::optional<std::string> fitted_length(std::string_view value, double factor, 
     return out + unit;
 }
 
-// A shape's style with its box fitted; the declarations it does not place are kept as written.
+// Calls f(name, value) on each declaration of a style.
+template <typename F>
+void each_declaration(std::string_view style, F&& f) {
+    for (size_t start = 0; start <= style.size();) {
+        size_t end = style.find(';', start);
+        if (end == std::string_view::npos) end = style.size();
+        const std::string_view declaration = style.substr(start, end - start);
+        if (size_t colon = declaration.find(':'); colon != std::string_view::npos)
+            f(trim(declaration.substr(0, colon)), declaration.substr(colon + 1));
+        start = end + 1;
+    }
+}
+
+// A shape's style with its box fitted; the declarations it does not place are kept as written. A box
+// stands at its offset plus its margin: the move goes to the offset (left, top) where one can be read,
+// else to the margin, so that it is made once.
 std::string fitted_style(std::string_view style, const Fit& fit) {
+    bool left_moves = false, top_moves = false;
+    each_declaration(style, [&](std::string_view name, std::string_view value) {
+        if (name == "left" && fitted_length(value, fit.factor, double(fit.dx))) left_moves = true;
+        if (name == "top" && fitted_length(value, fit.factor, double(fit.dy))) top_moves = true;
+    });
+    const double margin_dx = left_moves ? 0.0 : double(fit.dx), margin_dy = top_moves ? 0.0 : double(fit.dy);
     std::string out;
     size_t start = 0;
     while (start <= style.size()) {
@@ -72,8 +97,10 @@ std::string fitted_style(std::string_view style, const Fit& fit) {
             const std::string_view name = trim(declaration.substr(0, colon));
             const std::string_view value = declaration.substr(colon + 1);
             std::optional<std::string> fitted;
-            if (name == "left" || name == "margin-left") fitted = fitted_length(value, fit.factor, double(fit.dx));
-            else if (name == "top" || name == "margin-top") fitted = fitted_length(value, fit.factor, double(fit.dy));
+            if (name == "left") fitted = fitted_length(value, fit.factor, double(fit.dx));
+            else if (name == "top") fitted = fitted_length(value, fit.factor, double(fit.dy));
+            else if (name == "margin-left") fitted = fitted_length(value, fit.factor, margin_dx);
+            else if (name == "margin-top") fitted = fitted_length(value, fit.factor, margin_dy);
             else if (name == "width" || name == "height") fitted = fitted_length(value, fit.factor, 0);
             if (fitted) written = std::string(declaration.substr(0, colon + 1)) + *fitted;
         }

@@ -28,10 +28,11 @@ void carry_legacy_drawings(const Relationships& slide_rels, const std::function<
 
 // The legacy drawing of a slide fitted into another size. A control of Office 2007 has no box of its
 // own on the slide: viewers place it where its VML shape's style says (left, top, width, height in
-// points or other absolute units). Those of the drawing's top-level shapes are moved and scaled as the
-// slide's shapes are; shapes inside a group keep their coordinates, which are the group's. The
-// drawing is read as text, since Office writes conditional sections (`<![if gte mso 9]>`) that are
-// not XML; a value of no unit, or of one that is not a length, is left as it is.
+// points or other absolute units; margin-left and margin-top add to left and top). Those of the
+// drawing's top-level shapes are moved and scaled as the slide's shapes are, the move made once per
+// direction; shapes inside a group keep their coordinates, which are the group's. The drawing is
+// read as text, since Office writes conditional sections (`<![if gte mso 9]>`) that are not XML; a
+// value of no unit (but nought), of one that is not a length, or far past any page is left as it is.
 std::string fit_legacy_drawing(std::string_view vml, const Fit& fit);
 
 }  // namespace ooxml

@@ -290,6 +290,15 @@ void fit_shape(xmlNode* shape, const Fit& fit, bool placeholders_inherit) {
     scale_text_and_lines(shape, fit.factor);
 }
 
+void fit_control_pictures(xmlNode* controls, const Fit& fit) {
+    std::vector<xmlNode*> pictures;
+    for (xmlNode* c = controls ? controls->children : nullptr; c; c = c->next)
+        walk_within(c, [&](xmlNode* n) {
+            if (xml::is_p(n, "pic")) pictures.push_back(n);
+        });
+    for (xmlNode* pic : pictures) fit_shape(pic, fit);
+}
+
 void fit_design_part(xmlDoc* layout_or_master, const Fit& fit) {
     xmlNode* root = xmlDocGetRootElement(layout_or_master);
     if (!root) return;
@@ -304,6 +313,7 @@ void fit_design_part(xmlDoc* layout_or_master, const Fit& fit) {
             scale_text_and_lines(c, fit.factor);
         }
     }
+    fit_control_pictures(xml::first_p(xml::first_p(root, "cSld"), "controls"), fit);
     if (fit.factor == 1.0) return;
     // A level of a master's style that sets no size has the default one, which shrinks or grows too.
     auto styles = [&](xmlNode* list) {

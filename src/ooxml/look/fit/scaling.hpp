@@ -32,6 +32,10 @@ std::optional<Fit> fit_between(SlideSize from, SlideSize to);
 // them, which the other design's master (unfitted) would give it otherwise.
 void fit_shape(xmlNode* shape, const Fit& fit, bool placeholders_inherit = true);
 
+// The controls of a slide, layout or master (p:controls): a control of Office 2010 and later shows as
+// the picture it holds, in the box that picture states; those pictures are fitted as shapes are.
+void fit_control_pictures(xmlNode* controls, const Fit& fit);
+
 // Every absolute size inside `node` other than shape boxes: font sizes, kerning and character
 // spacing, indents and tab stops, spacing and bullet sizes in points, line widths, shadow and glow
 // distances, text insets, cell margins, table column widths and row heights, and the offset and
@@ -40,7 +44,8 @@ void fit_shape(xmlNode* shape, const Fit& fit, bool placeholders_inherit = true)
 void scale_text_and_lines(xmlNode* node, double factor);
 
 // A slide layout or master (or a notes master) carried from a deck of another size: every shape
-// of its tree as fit_shape does, and the text styles of a master (p:txStyles, p:notesStyle).
+// of its tree as fit_shape does, the pictures of its controls, and the text styles of a master
+// (p:txStyles, p:notesStyle).
 // Placeholders of a master get their default insets written out, since nothing lies beneath them.
 // Backgrounds stretch over whatever size the slide has; a linear gradient among them is fitted by
 // fit_background_gradient (fitted_gradient.hpp).
