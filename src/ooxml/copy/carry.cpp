@@ -139,8 +139,12 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
     // as its silence reads in a package of today.
     xml::DocPtr chart;
     if (ct == kChartContentType && office2007_writer(src)) {
-        chart = pkg.read_xml(part);
-        if (!charts::state_office2007_defaults(chart.get())) chart.reset();
+        try {
+            chart = pkg.read_xml(part);
+            if (!charts::state_office2007_defaults(chart.get())) chart.reset();
+        } catch (const PackageError&) {
+            chart.reset();  // its name is taken already: what cannot be read is copied as it is
+        }
     }
     // Charts and SmartArt keep the look their slide gave them.
     if (src.look && has_look(ct) && !src.look->empty()) {
@@ -156,8 +160,13 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
         }
     }
     std::optional<std::string> drawing;
-    if (fitted_drawing)
-        drawing = fit_legacy_drawing(pkg.read_part(part), Fit{src.look->scale, src.look->dx, src.look->dy});
+    if (fitted_drawing) {
+        try {
+            drawing = fit_legacy_drawing(pkg.read_part(part), Fit{src.look->scale, src.look->dx, src.look->dy});
+        } catch (const PackageError&) {
+            drawing.reset();  // a drawing past what is read into memory is copied as it is
+        }
+    }
     if (chart) zip().add(name.entry(), chart.get());
     else if (drawing) zip().add(name.entry(), *drawing);
     const ZipWriter::Stored where =
