@@ -285,6 +285,36 @@ TEST(ThemeLook, SmartArtOfAFittedSlideFollowsTheFit) {
         }
 }
 
+// The same diagram on the layout of a design kept at another size: the layout's frame is fitted with
+// the design, and the diagram's drawing, text and layout shrink with it as on a slide.
+TEST(ThemeLook, SmartArtOfAFittedKeptDesignFollowsTheFit) {
+    TempDir dir;
+    std::vector<ZipEntry> entries = smartart_deck(9144000, 6858000);
+    std::string& slide = entry(entries, "ppt/slides/slide1.xml").data;
+    const auto from = slide.find("<p:graphicFrame>");
+    const auto to = slide.find("</p:graphicFrame>") + 17;
+    const std::string frame = slide.substr(from, to - from);
+    slide.erase(from, to - from);
+    std::string& layout = entry(entries, "ppt/slideLayouts/slideLayout1.xml").data;
+    layout.insert(layout.find("</p:spTree>"), frame);
+    std::string& slide_rels = entry(entries, "ppt/slides/_rels/slide1.xml.rels").data;
+    const auto rels_from = slide_rels.find("<Relationship Id=\"rId7\"");
+    const auto rels_to = slide_rels.find("</Relationships>");
+    const std::string diagram_rels = slide_rels.substr(rels_from, rels_to - rels_from);
+    slide_rels.erase(rels_from, rels_to - rels_from);
+    std::string& layout_rels = entry(entries, "ppt/slideLayouts/_rels/slideLayout1.xml.rels").data;
+    layout_rels.insert(layout_rels.find("</Relationships>"), diagram_rels);
+    testsupport::write_zip(dir / "a.pptx", entries);
+
+    coretest::merge_after_a_wide_deck(dir, true);
+    const std::string drawing = part_in_output(dir / "out.pptx", "diagramDrawing\\+xml");
+    ASSERT_FALSE(drawing.empty());
+    EXPECT_NE(drawing.find("<a:off x=\"685800\" y=\"342900\"/><a:ext cx=\"2057400\" cy=\"1028700\"/>"), std::string::npos)
+        << drawing;
+    EXPECT_NE(drawing.find("sz=\"1800\""), std::string::npos) << drawing;
+    EXPECT_NE(part_in_output(dir / "out.pptx", "diagramLayout\\+xml").find("op=\"equ\" val=\"48.75\""), std::string::npos);
+}
+
 TEST(ThemeLook, SlideWithoutAThemeIsCopiedAsBeforeWithAWarning) {
     TempDir dir;
     testsupport::DeckSpec spec = coretest::slides(1);

@@ -5,7 +5,6 @@
 #include <libxml/c14n.h>
 
 #include "ooxml/look/markup/copy_support.hpp"
-#include "ooxml/look/fit/legacy_drawing.hpp"
 #include "ooxml/look/fit/scaling.hpp"
 #include "ooxml/design/application_text_defaults.hpp"
 #include "ooxml/design/design_internal.hpp"
@@ -38,11 +37,12 @@ struct PendingPart {
 // Carries the relationships of a design part: the master's layouts and theme and a layout's master
 // go to their copies (`structural`), slide links to the deck's slide copies, everything else is
 // copied as a resource. References to what is not carried are removed from the XML.
-// A part a design relates to, copied; the legacy drawing of a fitted design, where its controls of
-// Office 2007 are placed on the page, is fitted with it.
-PartName copy_resource(DesignOutput& d, DeckDesign& deck, const Relationship& r, const PartName& target) {
+// A part a design relates to, copied. A design fitted into another size fits what it shows through
+// parts of their own too: its legacy drawing, where its controls of Office 2007 are placed on the
+// page, and its charts' and SmartArt's text, lines and drawings.
+PartName copy_resource(DesignOutput& d, DeckDesign& deck, const PartName& target) {
     SourceCopy& src = *deck.copy;
-    const auto fit = deck.size_from && is_legacy_drawing(r.type) ? fit_between(*deck.size_from, deck.size_to) : std::nullopt;
+    const auto fit = deck.size_from ? fit_between(*deck.size_from, deck.size_to) : std::nullopt;
     if (!fit) return d.copy_part(src, target);
     PartLook look;
     look.scale = fit->factor;
@@ -79,7 +79,7 @@ PendingPart carry(DesignOutput& d, DeckDesign& deck, Package& pkg, const PartNam
         } else if (is_structural_relationship(r.type)) {
             continue;
         } else {
-            to = copy_resource(d, deck, r, *target);
+            to = copy_resource(d, deck, *target);
         }
         out.rels.add({r.id, transitional_type(r.type), relative_target(name, to), false});
         defined.insert(r.id);
