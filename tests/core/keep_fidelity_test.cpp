@@ -32,6 +32,16 @@ void merge(const fs::path& deck, const fs::path& out, bool keep) {
     merger.merge(out);
 }
 
+// `decks` of `dir` merged in turn, `slides` of each, into `out`, which must be sound.
+void merge_in_turn(const TempDir& dir, const std::vector<std::string>& decks, int slides, bool keep, const fs::path& out) {
+    core::Merger merger;
+    merger.keep_source_formatting = keep;
+    for (const std::string& deck : decks)
+        merger.items.emplace_back(core::PresentationItem(dir / deck, slides, static_cast<int>(merger.items.size())));
+    merger.merge(out);
+    expect_sound(out);
+}
+
 // The list style of the first shape named `name` in `xml`.
 std::string list_style_of(const std::string& xml, const std::string& name) {
     const auto at = xml.find("name=\"" + name + "\"");
@@ -121,12 +131,7 @@ TEST(KeepFidelity, FieldPlaceholdersOfAFittedDesignStateTheDefaultsScaled) {
     };
     for (const Case& c : {Case{"at its own size", {"a.pptx"}, false}, Case{"after the wide deck", {"wide.pptx", "a.pptx"}, true}}) {
         SCOPED_TRACE(c.what);
-        core::Merger merger;
-        merger.keep_source_formatting = true;
-        for (const std::string& deck : c.decks)
-            merger.items.emplace_back(core::PresentationItem(dir / deck, 1, static_cast<int>(merger.items.size())));
-        merger.merge(dir / "out.pptx");
-        expect_sound(dir / "out.pptx");
+        merge_in_turn(dir, c.decks, 1, true, dir / "out.pptx");
         std::string copied;
         for (int i = 1; i < 40 && copied.find("Number") == std::string::npos; ++i) {
             try {
@@ -300,13 +305,8 @@ TEST(KeepFidelity, PictureBackgroundsOfAFittedSlideFillTheFittedBoxAsOnTheirOwnP
     for (const bool keep : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (keep ? ", keep-source" : ", default"));
-            core::Merger merger;
-            merger.keep_source_formatting = keep;
-            for (const std::string& deck : c.decks)
-                merger.items.emplace_back(core::PresentationItem(dir / deck, 2, static_cast<int>(merger.items.size())));
             const fs::path out = dir / "out.pptx";
-            merger.merge(out);
-            expect_sound(out);
+            merge_in_turn(dir, c.decks, 2, keep, out);
             const std::string first = "slide" + std::to_string(c.decks.size()) + ".xml";
             const std::string own = background_of(read_entry(out, "ppt/slides/" + first));
             EXPECT_NE(own.find("<a:srcRect/>" + c.own_fill), std::string::npos) << own;
@@ -418,13 +418,8 @@ TEST(KeepFidelity, ControlsOfAFittedSlideStandInItsFittedBox) {
         for (Case c : cases) {
             SCOPED_TRACE(std::string(c.what) + (mode == 0 ? ", default" : on_master ? ", on the master" : ", keep-source"));
             if (on_master) c.decks.back() = "m.pptx";
-            core::Merger merger;
-            merger.keep_source_formatting = mode > 0;
-            for (const std::string& deck : c.decks)
-                merger.items.emplace_back(core::PresentationItem(dir / deck, 1, static_cast<int>(merger.items.size())));
             const fs::path out = dir / "out.pptx";
-            merger.merge(out);
-            expect_sound(out);
+            merge_in_turn(dir, c.decks, 1, mode > 0, out);
             std::string name = "slides/slide" + std::to_string(c.decks.size()) + ".xml";
             if (on_master) {
                 const std::string slide_rels = read_entry(out, "ppt/slides/_rels/slide" + std::to_string(c.decks.size()) + ".xml.rels");
