@@ -63,15 +63,17 @@ std::optional<std::string> fitted_length(std::string_view value, double factor, 
     return out + unit;
 }
 
-// Calls f(name, value) on each declaration of a style.
+// Calls f(declaration, name, value) on each declaration of a style, in order; name and value are
+// empty where the declaration has no colon.
 template <typename F>
 void each_declaration(std::string_view style, F&& f) {
     for (size_t start = 0; start <= style.size();) {
         size_t end = style.find(';', start);
         if (end == std::string_view::npos) end = style.size();
         const std::string_view declaration = style.substr(start, end - start);
-        if (size_t colon = declaration.find(':'); colon != std::string_view::npos)
-            f(trim(declaration.substr(0, colon)), declaration.substr(colon + 1));
+        const size_t colon = declaration.find(':');
+        if (colon == std::string_view::npos) f(declaration, std::string_view(), std::string_view());
+        else f(declaration, trim(declaration.substr(0, colon)), declaration.substr(colon + 1));
         start = end + 1;
     }
 }
@@ -81,33 +83,29 @@ void each_declaration(std::string_view style, F&& f) {
 // else to the margin, so that it is made once.
 std::string fitted_style(std::string_view style, const Fit& fit) {
     bool left_moves = false, top_moves = false;
-    each_declaration(style, [&](std::string_view name, std::string_view value) {
+    each_declaration(style, [&](std::string_view, std::string_view name, std::string_view value) {
         if (name == "left" && fitted_length(value, fit.factor, double(fit.dx))) left_moves = true;
         if (name == "top" && fitted_length(value, fit.factor, double(fit.dy))) top_moves = true;
     });
     const double margin_dx = left_moves ? 0.0 : double(fit.dx), margin_dy = top_moves ? 0.0 : double(fit.dy);
     std::string out;
-    size_t start = 0;
-    while (start <= style.size()) {
-        size_t end = style.find(';', start);
-        if (end == std::string_view::npos) end = style.size();
-        std::string_view declaration = style.substr(start, end - start);
-        std::string written(declaration);
-        if (size_t colon = declaration.find(':'); colon != std::string_view::npos) {
-            const std::string_view name = trim(declaration.substr(0, colon));
-            const std::string_view value = declaration.substr(colon + 1);
-            std::optional<std::string> fitted;
-            if (name == "left") fitted = fitted_length(value, fit.factor, double(fit.dx));
-            else if (name == "top") fitted = fitted_length(value, fit.factor, double(fit.dy));
-            else if (name == "margin-left") fitted = fitted_length(value, fit.factor, margin_dx);
-            else if (name == "margin-top") fitted = fitted_length(value, fit.factor, margin_dy);
-            else if (name == "width" || name == "height") fitted = fitted_length(value, fit.factor, 0);
-            if (fitted) written = std::string(declaration.substr(0, colon + 1)) + *fitted;
+    bool first = true;
+    each_declaration(style, [&](std::string_view declaration, std::string_view name, std::string_view value) {
+        if (!first) out += ';';
+        first = false;
+        std::optional<std::string> fitted;
+        if (name == "left") fitted = fitted_length(value, fit.factor, double(fit.dx));
+        else if (name == "top") fitted = fitted_length(value, fit.factor, double(fit.dy));
+        else if (name == "margin-left") fitted = fitted_length(value, fit.factor, margin_dx);
+        else if (name == "margin-top") fitted = fitted_length(value, fit.factor, margin_dy);
+        else if (name == "width" || name == "height") fitted = fitted_length(value, fit.factor, 0);
+        if (fitted) {
+            out.append(declaration.substr(0, declaration.find(':') + 1));
+            out += *fitted;
+        } else {
+            out.append(declaration);
         }
-        out += written;
-        if (end < style.size()) out += ';';
-        start = end + 1;
-    }
+    });
     return out;
 }
 
