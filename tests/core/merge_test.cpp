@@ -71,6 +71,10 @@ TEST(SlideCloning, CarriesEveryBackgroundOfItsOwnWithThemeColoursResolved) {
          "<a:srgbClr val=\"FFFFFF\"/></a:bgClr></a:pattFill><a:effectLst/></p:bgPr></p:bg>",
          "<a:pattFill prst=\"dkDnDiag\"><a:fgClr><a:srgbClr val=\"9BBB59\"/></a:fgClr>"},
         {"<p:bg><p:bgPr><a:noFill/><a:effectLst/></p:bgPr></p:bg>", "<a:noFill/>"},
+        // A see-through colour keeps its opacity: the page shows through it.
+        {"<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"accent1\"><a:alpha val=\"58000\"/></a:schemeClr></a:solidFill>"
+         "<a:effectLst/></p:bgPr></p:bg>",
+         "<a:solidFill><a:srgbClr val=\"4F81BD\"><a:alpha val=\"58000\"/></a:srgbClr></a:solidFill>"},
         // A theme reference is written out with the source theme's style and the reference's colour.
         {"<p:bg><p:bgRef idx=\"1002\"><a:schemeClr val=\"accent2\"/></p:bgRef></p:bg>",
          "<p:bgPr><a:solidFill><a:srgbClr val=\"C0504D\"/></a:solidFill><a:effectLst/></p:bgPr>"},

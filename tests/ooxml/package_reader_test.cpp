@@ -417,6 +417,10 @@ TEST(SourceSlide, SolidBackgroundsResolveThemeColoursThroughTheColourMap) {
          "<a:effectLst/></p:bgPr></p:bg>",
          true, "808080"},
         {"<p:bg><p:bgPr><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>", true, ""},
+        // An RGB value cannot state a see-through colour.
+        {"<p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"12AB34\"><a:alpha val=\"50000\"/></a:srgbClr></a:solidFill>"
+         "<a:effectLst/></p:bgPr></p:bg>",
+         false, ""},
         {"<p:bg><p:bgPr><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"000000\"/></a:gs></a:gsLst></a:gradFill>"
          "<a:effectLst/></p:bgPr></p:bg>",
          false, ""},

@@ -252,7 +252,8 @@ CarryReport Document::copy_slide_settings(Slide& target, const SourceSlide& sour
         const bool own = shown.owner == s.part;
         xmlNode* bg = nullptr;
         try {
-            if (!src_bg || (own && bg_pr && xml::first_a(bg_pr, "solidFill"))) {
+            const xmlNode* own_solid = own && bg_pr ? xml::first_a(bg_pr, "solidFill") : nullptr;
+            if (!src_bg || (own_solid && is_opaque_fill(own_solid))) {
                 // None anywhere, or a plain colour of the slide's own, which the engine has set.
             } else if (bg_pr) {
                 bg = copy_into(doc, src_bg);

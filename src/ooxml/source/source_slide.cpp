@@ -21,7 +21,10 @@ const xmlNode* solid_fill_of(const SourceSlide::Impl& s) {
 
 }  // namespace
 
-bool SourceSlide::has_solid_background() const { return solid_fill_of(*impl_) != nullptr; }
+bool SourceSlide::has_solid_background() const {
+    const xmlNode* fill = solid_fill_of(*impl_);
+    return fill && is_opaque_fill(fill);
+}
 
 Color SourceSlide::background_color() const {
     const xmlNode* fill = solid_fill_of(*impl_);

@@ -16,7 +16,8 @@ public:
     const PartName& part() const;
     std::size_t shape_count() const;
 
-    // Whether the slide has a background of its own that is a solid fill.
+    // Whether the slide has a background of its own that is a solid, opaque fill: one RGB value
+    // states it. A see-through one is copied as it is written, with the slide's other settings.
     bool has_solid_background() const;
     // The RGB value of that fill; a theme colour is resolved through the deck's colour map and theme.
     // Throws PackageError when the colour cannot be read.

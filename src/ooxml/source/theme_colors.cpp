@@ -153,6 +153,16 @@ const xmlNode* color_child(const xmlNode* fill) {
     return nullptr;
 }
 
+bool is_opaque_fill(const xmlNode* fill) {
+    const xmlNode* colour = color_child(fill);
+    for (const xmlNode* t = colour ? colour->children : nullptr; t; t = t->next) {
+        if (!xml::is_element(t) || !xml::in_a(t)) continue;
+        const auto name = xml::local_name(t);
+        if (name == "alpha" || name == "alphaMod" || name == "alphaOff") return false;
+    }
+    return true;
+}
+
 std::optional<Color> resolve_color(const xmlNode* element, const ColorContext& ctx) {
     if (!element) return std::nullopt;
     auto name = xml::local_name(element);

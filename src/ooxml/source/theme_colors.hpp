@@ -28,5 +28,8 @@ std::map<std::string, std::string> read_color_map(const xmlNode* clr_map);
 std::optional<Color> resolve_color(const xmlNode* color_element, const ColorContext& context);
 // The first colour element child of a fill such as a:solidFill.
 const xmlNode* color_child(const xmlNode* fill);
+// Whether a fill's colour is opaque, so that the RGB value resolve_color gives states all of it:
+// an alpha transform (alpha, alphaMod, alphaOff) makes it see-through.
+bool is_opaque_fill(const xmlNode* fill);
 
 }  // namespace ooxml
