@@ -149,7 +149,9 @@ TEST(KeepFidelity, FieldPlaceholdersOfAFittedDesignStateTheDefaultsScaled) {
 }
 
 // A deck without p:defaultTextStyle has the application's defaults: every level at the left margin,
-// 18 points, where the merged document's move each level further in.
+// 18 points, punctuation not hanging, where the merged document's move each level further in and let
+// punctuation hang (which moves line breaks in East Asian text). Keep-source mode states every level
+// in its text boxes, the default mode the levels the text uses.
 TEST(KeepFidelity, DeckWithoutTextDefaultsGetsTheApplicationsInItsTextBoxes) {
     TempDir dir;
     testsupport::DeckSpec spec;
@@ -159,20 +161,24 @@ TEST(KeepFidelity, DeckWithoutTextDefaultsGetsTheApplicationsInItsTextBoxes) {
     auto entries = testsupport::minimal_deck_entries(spec);
     ASSERT_EQ(entry(entries, "ppt/presentation.xml").data.find("defaultTextStyle"), std::string::npos);
     testsupport::write_zip(dir / "a.pptx", entries);
-    merge(dir / "a.pptx", dir / "out.pptx", true);
-    expect_sound(dir / "out.pptx");
-    const std::string slide = read_entry(dir / "out.pptx", "ppt/slides/slide1.xml");
-    const std::string list = list_style_of(slide, "Box");
-    for (int level = 1; level <= 9; ++level) {
-        SCOPED_TRACE(level);
-        const std::smatch m = [&] {
-            std::smatch found;
-            std::regex_search(list, found, std::regex("<a:lvl" + std::to_string(level) + "pPr ([^>]*)><a:defRPr ([^>]*)>"));
-            return found;
-        }();
-        ASSERT_FALSE(m.empty()) << list;
-        EXPECT_NE(m.str(1).find("marL=\"0\""), std::string::npos) << m.str(1);
-        EXPECT_NE(m.str(2).find("sz=\"1800\""), std::string::npos) << m.str(2);
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "keep-source" : "default");
+        merge(dir / "a.pptx", dir / "out.pptx", keep);
+        expect_sound(dir / "out.pptx");
+        const std::string slide = read_entry(dir / "out.pptx", "ppt/slides/slide1.xml");
+        const std::string list = list_style_of(slide, "Box");
+        for (int level = 1; level <= (keep ? 9 : 2); ++level) {
+            SCOPED_TRACE(level);
+            const std::smatch m = [&] {
+                std::smatch found;
+                std::regex_search(list, found, std::regex("<a:lvl" + std::to_string(level) + "pPr ([^>]*)><a:defRPr ([^>]*)>"));
+                return found;
+            }();
+            ASSERT_FALSE(m.empty()) << list;
+            EXPECT_NE(m.str(1).find("marL=\"0\""), std::string::npos) << m.str(1);
+            EXPECT_NE(m.str(1).find("hangingPunct=\"0\""), std::string::npos) << m.str(1);
+            EXPECT_NE(m.str(2).find("sz=\"1800\""), std::string::npos) << m.str(2);
+        }
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The text defaults of a deck whose presentation states none (no p:defaultTextStyle, as LibreOffice
 // and older tools write them): the application's own. Text of such a deck that sets nothing itself
-// is drawn at 18 points in the theme's body font and text colour, every level at the left margin;
-// the merged document states other defaults (each level further in), which that text would take
-// instead. Only what differs from those is meant: what both agree on stays unsaid.
+// is drawn at 18 points in the theme's body font and text colour, every level at the left margin,
+// without hanging punctuation (the file format's default, which LibreOffice follows); the merged
+// document states other defaults (each level further in, punctuation hanging), which that text
+// would take instead. Only what differs from those is meant: what both agree on stays unsaid.
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml::design {

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "ooxml/charts/chart_defaults.hpp"
+#include "ooxml/design/application_text_defaults.hpp"
 #include "ooxml/look/markup/copy_support.hpp"
 #include "ooxml/design/keep_source.hpp"
 #include "ooxml/look/text/hyperlink_colour.hpp"
@@ -183,14 +184,15 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         pin_inherited_placeholder_properties(copy, original, s);
         move_placeholder_off_master_index(copy, t.owner->template_placeholder_types(), s.shapes);
         // Text boxes take the presentation's text defaults (a deck without them means the
-        // application's, which the merged document's are), stated where the merged ones show
+        // application's, which the merged document's are not), stated where the merged ones show
         // otherwise; on a fitted slide all of them, to be scaled with the slide.
         if (!t.text_defaults_looked_up) {
             t.text_defaults_looked_up = true;
             SourcePresentation::Impl& deck = s.presentation->impl();
-            xmlNode* application = t.owner->default_text_style();
+            static const xml::DocPtr application_defaults = design::application_text_defaults();
+            const xmlNode* application = xmlDocGetRootElement(application_defaults.get());
             t.text_defaults = t.fit ? deck_text_defaults(deck, application)
-                                    : deck_text_defaults_unlike(deck, application, s.colors, application,
+                                    : deck_text_defaults_unlike(deck, application, s.colors, t.owner->default_text_style(),
                                                                 t.owner->template_colors());
         }
         design::apply_text_defaults(copy, t.text_defaults, true);
