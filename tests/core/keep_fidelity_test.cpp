@@ -14,11 +14,13 @@
 #include "support/external_checks.hpp"
 #include "support/fixtures.hpp"
 #include "support/package_checker.hpp"
+#include "support/xml_query.hpp"
 
 using coretest::entry;
 using coretest::expect_sound;
 using testsupport::read_entry;
 using testsupport::TempDir;
+using testsupport::XmlPart;
 using testsupport::ZipEntry;
 
 namespace {
@@ -151,7 +153,8 @@ TEST(KeepFidelity, FieldPlaceholdersOfAFittedDesignStateTheDefaultsScaled) {
 // A deck without p:defaultTextStyle has the application's defaults: every level at the left margin,
 // 18 points, punctuation not hanging, where the merged document's move each level further in and let
 // punctuation hang (which moves line breaks in East Asian text). Keep-source mode states every level
-// in its text boxes, the default mode the levels the text uses.
+// in its text boxes, the default mode the levels the text uses. A kept master's text styles, which
+// its placeholders fall back to the presentation's defaults past, state the punctuation too.
 TEST(KeepFidelity, DeckWithoutTextDefaultsGetsTheApplicationsInItsTextBoxes) {
     TempDir dir;
     testsupport::DeckSpec spec;
@@ -160,7 +163,29 @@ TEST(KeepFidelity, DeckWithoutTextDefaultsGetsTheApplicationsInItsTextBoxes) {
                    "</p:txBody></p:sp>"};
     auto entries = testsupport::minimal_deck_entries(spec);
     ASSERT_EQ(entry(entries, "ppt/presentation.xml").data.find("defaultTextStyle"), std::string::npos);
+    std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
+    master.insert(master.find("</p:sldMaster>"),
+                  "<p:txStyles><p:titleStyle><a:lvl1pPr algn=\"ctr\"/></p:titleStyle><p:bodyStyle><a:lvl1pPr "
+                  "hangingPunct=\"1\"/><a:lvl2pPr marL=\"0\"/></p:bodyStyle><p:otherStyle/></p:txStyles>");
     testsupport::write_zip(dir / "a.pptx", entries);
+    {
+        merge(dir / "a.pptx", dir / "out.pptx", true);
+        // slide -> kept layout -> kept master
+        const auto target = [&](const std::string& rels, const char* folder) {
+            std::smatch m;
+            const std::string text = read_entry(dir / "out.pptx", rels);
+            std::regex_search(text, m, std::regex(std::string("Target=\"\\.\\./") + folder + "/([^\"]+)\""));
+            return m.str(1);
+        };
+        const std::string layout = target("ppt/slides/_rels/slide1.xml.rels", "slideLayouts");
+        const std::string master_name = target("ppt/slideLayouts/_rels/" + layout + ".rels", "slideMasters");
+        ASSERT_FALSE(master_name.empty());
+        XmlPart styles(read_entry(dir / "out.pptx", "ppt/slideMasters/" + master_name));
+        ASSERT_EQ(styles.value("string(//p:titleStyle/a:lvl1pPr/@algn)"), "ctr");
+        EXPECT_EQ(styles.value("string(//p:titleStyle/a:lvl1pPr/@hangingPunct)"), "0");
+        EXPECT_EQ(styles.value("string(//p:bodyStyle/a:lvl1pPr/@hangingPunct)"), "1");  // its own, kept
+        EXPECT_EQ(styles.value("string(//p:bodyStyle/a:lvl2pPr/@hangingPunct)"), "0");
+    }
     for (const bool keep : {true, false}) {
         SCOPED_TRACE(keep ? "keep-source" : "default");
         merge(dir / "a.pptx", dir / "out.pptx", keep);

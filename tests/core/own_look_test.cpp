@@ -251,6 +251,32 @@ TEST(OwnLook, PlaceholdersOfAMasterWithoutTextStylesTakeTheApplicationsDefaults)
     }
 }
 
+// Punctuation hangs in a placeholder's text as its deck's text defaults say: under none, the
+// application's, it does not (East Asian lines break elsewhere), where PowerPoint's decks let it hang.
+TEST(OwnLook, PlaceholdersHangPunctuationAsTheirDecksTextDefaultsSay) {
+    struct Case {
+        const char* what;
+        const char* defaults;  // the deck's p:defaultTextStyle, or nothing
+        const char* expected;
+    } cases[] = {
+        {"no text defaults", "", "0"},
+        {"PowerPoint's", "<p:defaultTextStyle><a:lvl1pPr hangingPunct=\"1\"><a:defRPr sz=\"1800\"/></a:lvl1pPr></p:defaultTextStyle>",
+         "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto entries = testsupport::minimal_deck_entries(coretest::slides(1));
+        replace(entry(entries, "ppt/presentation.xml").data, "</p:presentation>", std::string(c.defaults) + "</p:presentation>");
+        coretest::set_slide_shapes(entries, placeholder("<p:ph type=\"body\"/>", "<p:spPr/>", "<a:bodyPr/>",
+                                                        "<a:p><a:r><a:t>Text</a:t></a:r></a:p>"));
+        const auto out = merge_alone(dir, entries);
+        expect_sound(out);
+        XmlPart slide(read_entry(out, "ppt/slides/slide1.xml"));
+        EXPECT_EQ(slide.value("string(//p:sp[.//p:ph]/p:txBody/a:lstStyle/a:lvl1pPr/@hangingPunct)"), c.expected);
+    }
+}
+
 TEST(OwnLook, ADeckWithoutTextDefaultsGivesItsTextBoxesTheApplicationsInItsOwnTheme) {
     TempDir dir;
     auto entries = testsupport::minimal_deck_entries(coretest::slides(1));

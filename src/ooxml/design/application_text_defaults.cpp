@@ -21,6 +21,18 @@ std::string levels() {
 
 }  // namespace
 
+void state_application_punctuation(xmlDoc* master) {
+    xmlNode* styles = xml::first_p(xmlDocGetRootElement(master), "txStyles");
+    for (xmlNode* style = styles ? styles->children : nullptr; style; style = style->next) {
+        if (!xml::is_element(style)) continue;
+        for (xmlNode* level = style->children; level; level = level->next) {
+            const std::string_view name = xml::is_element(level) ? xml::local_name(level) : std::string_view{};
+            if (name.size() != 7 || name.substr(0, 3) != "lvl" || name.substr(4) != "pPr") continue;
+            if (!xml::has_attr(level, "hangingPunct")) xmlSetProp(level, xml::bad_cast("hangingPunct"), xml::bad_cast("0"));
+        }
+    }
+}
+
 xml::DocPtr application_text_defaults() {
     const std::string text = std::string("<p:defaultTextStyle xmlns:p=\"") + xml::NS_P + "\" xmlns:a=\"" + xml::NS_A +
                              "\">" + levels() + "</p:defaultTextStyle>";

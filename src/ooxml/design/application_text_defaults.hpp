@@ -12,4 +12,10 @@ namespace ooxml::design {
 // A p:defaultTextStyle element of those defaults, the root of a document of its own.
 xml::DocPtr application_text_defaults();
 
+// For a master of such a deck: every level of its title, body and other text styles that leaves
+// hanging punctuation unsaid states the application's (none). Its placeholders' text falls back to
+// the presentation's defaults for what those styles leave unsaid, and the merged document's let
+// punctuation hang, which moves line breaks in East Asian text.
+void state_application_punctuation(xmlDoc* master);
+
 }  // namespace ooxml::design

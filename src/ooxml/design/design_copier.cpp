@@ -202,6 +202,7 @@ DeckDesign& deck_of(DesignOutput& d, DesignStore& store, SourceCopy& copy, Sourc
         if (!defaults) {
             application = application_text_defaults();
             defaults = xmlDocGetRootElement(application.get());
+            deck->application_text_defaults = true;
         }
         std::string mine = same_form(defaults);
         const bool differ = mine != store.template_text_defaults;
@@ -258,6 +259,7 @@ std::size_t copy_master(DesignOutput& d, DesignStore& store, DeckDesign& deck, S
             xmlSetProp(n, xml::bad_cast("id"), xml::bad_cast(std::to_string(store.next_id++).c_str()));
     copied.id = store.next_id++;
     apply_to_design_shapes(plan.master.doc.get(), deck);
+    if (deck.application_text_defaults) state_application_punctuation(plan.master.doc.get());
     if (deck.size_from) fit_design_part(plan.master.doc.get(), *deck.size_from, deck.size_to, pkg, plan.master.name);
     pending.push_back(carry(d, deck, pkg, plan.master.name, copied.master, CT_MASTER, plan.master.doc.get(), of_master));
 

@@ -68,6 +68,7 @@ struct DeckDesign {
     // same, and on a deck of another size its defaults even where they are the merged document's,
     // since those do not follow the fit as what the design states does.
     xmlNode* field_defaults = nullptr;
+    bool application_text_defaults = false;  // the deck states none: the application's apply
     std::string variant;  // what, besides the parts, makes this deck's copies differ (size, text defaults)
     // Table styles of the deck stored under another id, since the merged document has another style of
     // that id: old id -> new id.

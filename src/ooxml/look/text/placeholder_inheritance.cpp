@@ -181,6 +181,17 @@ void overlay_inherited(xmlNode* base, const Inherited& top, SourceSlide::Impl& s
     xmlFreeNode(own);
 }
 
+// Whether the deck states presentation-wide text defaults. One that does not has the application's,
+// under which punctuation does not hang (the file format's default, and LibreOffice's); the
+// defaults above let it hang, as PowerPoint's own decks state it.
+bool states_text_defaults(SourcePresentation::Impl& deck) {
+    try {
+        return xml::first_p(xmlDocGetRootElement(deck.parsed_part(deck.presentation)), "defaultTextStyle") != nullptr;
+    } catch (const PackageError&) {
+        return true;
+    }
+}
+
 void pin_text_styles(xmlNode* copy, const std::vector<Inherited>& inherited_styles, SourceSlide::Impl& src) {
     // With nothing inherited (a master without text styles) the levels are still pinned to the
     // application's defaults, or the copy would take the merged document's title and body styles.
@@ -189,6 +200,7 @@ void pin_text_styles(xmlNode* copy, const std::vector<Inherited>& inherited_styl
     xmlNsPtr a = xmlSearchNsByHref(copy->doc, copy, xml::bad_cast(xml::NS_A));
     if (!a) return;
     xmlNode* list = list_style_made(body);
+    const bool hanging = states_text_defaults(src.presentation->impl());
     // Only the levels the text uses: nine levels of inherited formatting would weigh kilobytes per shape.
     std::array<bool, 10> used{};
     for (xmlNode* para = body->children; para; para = para->next) {
@@ -202,6 +214,7 @@ void pin_text_styles(xmlNode* copy, const std::vector<Inherited>& inherited_styl
         // document's master, which the copy would otherwise fall back to.
         xmlNode* merged = xmlDocCopyNode(xmlDocGetRootElement(application_defaults(kParagraphDefaults)), copy->doc, 1);
         xmlNodeSetName(merged, xml::bad_cast(name.c_str()));
+        if (!hanging) xmlSetProp(merged, xml::bad_cast("hangingPunct"), xml::bad_cast("0"));
         for (const Inherited& style : inherited_styles)
             if (xmlNode* p = xml::first_a(style.node, name)) overlay_inherited(merged, {p, style.owner}, src);
         take_style_text_colour(merged, xml::first_p(copy, "style"));
