@@ -165,6 +165,11 @@ TEST(SlideFit, EveryKindOfShapeMovesWithItsTextLinesAndTables) {
          "<p:sp>" + nv("Sp", 9) + "<p:spPr><a:xfrm>" + box(0, 0, 800, 800) + "</a:xfrm><a:blipFill><a:blip r:embed=\"rId3\"/>"
              "<a:tile/></a:blipFill></p:spPr></p:sp>",
          {{"concat(//a:tile/@sx, ' ', //a:tile/@sy, ' ', count(//a:tile/@tx))", "75000 75000 0"}}},
+        {"shape filled with a picture that names no mode, which tiles it at its own size: the tiles shrink", shrink,
+         "<p:sp>" + nv("Sp", 9) + "<p:spPr><a:xfrm>" + box(0, 0, 800, 800) + "</a:xfrm><a:blipFill><a:blip r:embed=\"rId3\"/>"
+             "</a:blipFill></p:spPr></p:sp>",
+         {{"concat(//a:tile/@tx, ' ', //a:tile/@ty, ' ', //a:tile/@sx, ' ', //a:tile/@sy, ' ', //a:tile/@algn)",
+           "0 0 75000 75000 tl"}}},
         {"embedded object: its fallback picture moves with its frame", shrink,
          "<p:graphicFrame>" + nv("GraphicFrame", 10) + "<p:xfrm>" + box(400, 400, 800, 800) + "</p:xfrm><a:graphic>"
              "<a:graphicData uri=\"http://schemas.openxmlformats.org/presentationml/2006/ole\"><mc:AlternateContent>"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ooxml/look/fit/scaling.hpp"
 #include "ooxml/package/package.hpp"
 #include "ooxml/package/package_error.hpp"
 #include "ooxml/package/xml.hpp"
@@ -101,8 +102,9 @@ void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const Pic
     xmlNode* blip = xml::first_a(fill, "blip");
     const double w0 = static_cast<double>(from.width), h0 = static_cast<double>(from.height);
     const double page_w = static_cast<double>(to.width), page_h = static_cast<double>(to.height);
-    if (xmlNode* tile = xml::first_a(fill, "tile")) {
-        if (from != to) fit_tiles(tile, w0, h0, page_w, page_h);
+    if (from == to) return;
+    if (xmlNode* tiled = xml::first_a(fill, "tile") ? xml::first_a(fill, "tile") : state_implicit_tile(fill)) {
+        fit_tiles(tiled, w0, h0, page_w, page_h);
         return;
     }
     xmlNode* stretch = xml::first_a(fill, "stretch");

@@ -193,6 +193,7 @@ void give_default_margins(xmlNode* node, std::initializer_list<const char*> side
 }
 
 void make_defaults_explicit(xmlNode* shape, bool placeholders_inherit) {
+    std::vector<xmlNode*> untiled;
     walk_within(shape, [&](xmlNode* n) {
         if (xml::is_p(n, "txBody")) {
             const bool placeholder = is_placeholder(n->parent);
@@ -208,8 +209,11 @@ void make_defaults_explicit(xmlNode* shape, bool placeholders_inherit) {
             // Tiles left at the picture's own size are drawn at it, which does not follow the fit.
             for (const char* scale : {"sx", "sy"})
                 if (!xml::has_attr(n, scale)) write_number(n, scale, 100000);
+        } else if (xml::is_a(n, "blipFill")) {
+            untiled.push_back(n);
         }
     });
+    for (xmlNode* fill : untiled) state_implicit_tile(fill);
 }
 
 // --- sizes ---------------------------------------------------------------------------------------
@@ -264,6 +268,18 @@ std::span<const Measure> measures_of(std::string_view element) {
 }
 
 }  // namespace
+
+xmlNode* state_implicit_tile(xmlNode* blip_fill) {
+    if (!xml::is_a(blip_fill, "blipFill") || !xml::first_a(blip_fill, "blip")) return nullptr;
+    if (xml::first_a(blip_fill, "tile") || xml::first_a(blip_fill, "stretch")) return nullptr;
+    xmlNode* tile = xmlNewNode(blip_fill->ns, xml::bad_cast("tile"));
+    for (const auto& [name, value] : {std::pair{"tx", "0"}, {"ty", "0"}, {"sx", "100000"}, {"sy", "100000"}, {"flip", "none"},
+                                      {"algn", "tl"}})
+        xmlSetProp(tile, xml::bad_cast(name), xml::bad_cast(value));
+    // After the picture and its source rectangle, the last children the fill can have.
+    xmlAddChild(blip_fill, tile);
+    return tile;
+}
 
 std::optional<Fit> fit_between(SlideSize from, SlideSize to) {
     if (from == to || from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return std::nullopt;

@@ -43,6 +43,11 @@ void fit_control_pictures(xmlNode* controls, const Fit& fit);
 // what the format allows (a font from 1 to 4000 points, ...).
 void scale_text_and_lines(xmlNode* node, double factor);
 
+// A picture fill (a:blipFill) that names no mode, neither a:tile nor a:stretch, is tiled at the
+// picture's own size from the top left corner, as PowerPoint draws it: that tile is written out, so
+// that it can follow a fit. Returns the tile; null for a fill that names its mode or has no picture.
+xmlNode* state_implicit_tile(xmlNode* blip_fill);
+
 // A slide layout or master (or a notes master) carried from a deck of another size: every shape
 // of its tree as fit_shape does, the pictures of its controls, and the text styles of a master
 // (p:txStyles, p:notesStyle).
