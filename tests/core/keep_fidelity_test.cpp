@@ -207,6 +207,24 @@ TEST(KeepFidelity, DeckWithoutTextDefaultsGetsTheApplicationsInItsTextBoxes) {
     }
 }
 
+// Fitted at three quarters after a 4:3 deck, the text boxes of a 16:9 deck without text defaults
+// have the application's tab stops an inch apart shrink with their text, in both modes.
+TEST(KeepFidelity, TabStopsOfAFittedDeckWithoutTextDefaultsShrinkWithItsText) {
+    TempDir dir;
+    testsupport::write_minimal_deck(dir / "first.pptx");
+    testsupport::DeckSpec wide;
+    wide.width = 12192000;
+    wide.shapes = {"<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr/>"
+                   "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>a\tb</a:t></a:r></a:p></p:txBody></p:sp>"};
+    testsupport::write_zip(dir / "wide.pptx", testsupport::minimal_deck_entries(wide));
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "keep-source" : "default");
+        merge_in_turn(dir, {"first.pptx", "wide.pptx"}, 1, keep, dir / "out.pptx");
+        XmlPart slide(read_entry(dir / "out.pptx", "ppt/slides/slide2.xml"));
+        EXPECT_EQ(slide.value("string(//p:sp/p:txBody/a:lstStyle/a:lvl1pPr/@defTabSz)"), "685800");
+    }
+}
+
 // Embedded objects of Office 2007 decks show a preview kept in the slide's legacy drawing, found by
 // its relationship type and the object's spid: it goes with the slide in both modes.
 TEST(KeepFidelity, ObjectPreviewsInTheLegacyDrawingGoWithTheSlide) {

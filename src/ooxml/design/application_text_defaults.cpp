@@ -11,7 +11,7 @@ std::string levels() {
     for (int level = 1; level <= 9; ++level) {
         const std::string name = "a:lvl" + std::to_string(level) + "pPr";
         out += "<" + name +
-               " marL=\"0\" hangingPunct=\"0\"><a:defRPr sz=\"1800\"><a:solidFill><a:schemeClr val=\"tx1\"/>"
+               " marL=\"0\" defTabSz=\"914400\" hangingPunct=\"0\"><a:defRPr sz=\"1800\"><a:solidFill><a:schemeClr val=\"tx1\"/>"
                "</a:solidFill><a:latin typeface=\"+mn-lt\"/><a:ea typeface=\"+mn-ea\"/><a:cs typeface=\"+mn-cs\"/>"
                "</a:defRPr></" +
                name + ">";

@@ -2,9 +2,10 @@
 // The text defaults of a deck whose presentation states none (no p:defaultTextStyle, as LibreOffice
 // and older tools write them): the application's own. Text of such a deck that sets nothing itself
 // is drawn at 18 points in the theme's body font and text colour, every level at the left margin,
-// without hanging punctuation (the file format's default, which LibreOffice follows); the merged
-// document states other defaults (each level further in, punctuation hanging), which that text
-// would take instead. Only what differs from those is meant: what both agree on stays unsaid.
+// tab stops an inch apart, without hanging punctuation (the file format's default, which LibreOffice
+// follows); the merged document states other defaults (each level further in, punctuation hanging),
+// which that text would take instead. The tab size is stated although the merged document's is the
+// same, so that it shrinks with a fitted slide as the text does. Only what differs from those is meant: what both agree on stays unsaid.
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml::design {
