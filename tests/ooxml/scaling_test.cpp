@@ -297,3 +297,41 @@ TEST(SlideFit, LegacyDrawingShapesMoveWithTheSlide) {
         EXPECT_EQ(ooxml::fit_legacy_drawing(c.vml, fit), c.fitted);
     }
 }
+
+// A kept design's shapes and backgrounds take picture fills from its theme by reference: on a fitted
+// design their tiles shrink with it, whether the style states their scale, leaves it at the picture's
+// own size, or names no mode at all (which tiles the picture at that size).
+TEST(SlideFit, PictureFillsOfAFittedThemeTileAtTheFittedScale) {
+    struct Case {
+        const char* what;
+        std::string fill;
+        const char* expected;  // sx and sy of the fill's tile, or "stretched"
+    } cases[] = {
+        {"tile of its own scale", "<a:blip r:embed=\"rId1\"/><a:tile tx=\"100\" ty=\"0\" sx=\"50000\" sy=\"40000\" algn=\"tl\"/>",
+         "37500 30000"},
+        {"tile at the picture's own size", "<a:blip r:embed=\"rId1\"/><a:tile/>", "75000 75000"},
+        {"no mode named", "<a:blip r:embed=\"rId1\"/>", "75000 75000"},
+        {"no mode named, cropped", "<a:blip r:embed=\"rId1\"/><a:srcRect l=\"10000\"/>", "75000 75000"},
+        {"stretched", "<a:blip r:embed=\"rId1\"/><a:stretch><a:fillRect/></a:stretch>", "stretched"},
+    };
+    for (const Case& c : cases) {
+        for (const char* list : {"fillStyleLst", "bgFillStyleLst"}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + list);
+            const std::string solid = "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
+            const std::string styles = "<a:" + std::string(list) + ">" + solid + "<a:blipFill rotWithShape=\"1\">" + c.fill +
+                                       "</a:blipFill></a:" + list + ">";
+            auto theme = ooxml::xml::parse(std::string("<a:theme ") + testsupport::kSlideNamespaces +
+                                               " name=\"T\"><a:themeElements><a:fmtScheme name=\"F\">" + styles +
+                                               "</a:fmtScheme></a:themeElements></a:theme>",
+                                           "theme");
+            ooxml::fit_theme_styles(theme.get(), 0.75);
+            const std::string fill = "//a:" + std::string(list) + "/a:blipFill";
+            const std::string shown = xpath_value(theme.get(), "count(" + fill + "/a:stretch)") == "1"
+                                          ? std::string("stretched")
+                                          : xpath_value(theme.get(), "concat(" + fill + "/a:tile/@sx, ' ', " + fill + "/a:tile/@sy)");
+            EXPECT_EQ(shown, c.expected);
+            // The tile follows the picture and its source rectangle, the fill's last child.
+            EXPECT_EQ(xpath_value(theme.get(), "count(" + fill + "/*[last()][self::a:tile or self::a:stretch])"), "1");
+        }
+    }
+}

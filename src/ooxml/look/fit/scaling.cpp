@@ -192,8 +192,22 @@ void give_default_margins(xmlNode* node, std::initializer_list<const char*> side
         if (!xml::has_attr(node, name)) write_number(node, name, kEndInset);
 }
 
-void make_defaults_explicit(xmlNode* shape, bool placeholders_inherit) {
+// Tiles left at the picture's own size are drawn at it, which does not follow the fit: their scale
+// is written out, and a picture fill that names no mode, tiled so, gets its tile.
+void state_tile_scales(xmlNode* node) {
     std::vector<xmlNode*> untiled;
+    walk_within(node, [&](xmlNode* n) {
+        if (xml::is_a(n, "tile")) {
+            for (const char* scale : {"sx", "sy"})
+                if (!xml::has_attr(n, scale)) write_number(n, scale, 100000);
+        } else if (xml::is_a(n, "blipFill")) {
+            untiled.push_back(n);
+        }
+    });
+    for (xmlNode* fill : untiled) state_implicit_tile(fill);
+}
+
+void make_defaults_explicit(xmlNode* shape, bool placeholders_inherit) {
     walk_within(shape, [&](xmlNode* n) {
         if (xml::is_p(n, "txBody")) {
             const bool placeholder = is_placeholder(n->parent);
@@ -205,15 +219,9 @@ void make_defaults_explicit(xmlNode* shape, bool placeholders_inherit) {
             xmlNode* cell = xml::first_a(n, "tcPr");
             if (!cell) cell = insert_child(n, n->ns, "tcPr", [](xmlNode* c) { return xml::local_name(c) == "extLst"; });
             give_default_margins(cell, {"marL", "marR"}, {"marT", "marB"});
-        } else if (xml::is_a(n, "tile")) {
-            // Tiles left at the picture's own size are drawn at it, which does not follow the fit.
-            for (const char* scale : {"sx", "sy"})
-                if (!xml::has_attr(n, scale)) write_number(n, scale, 100000);
-        } else if (xml::is_a(n, "blipFill")) {
-            untiled.push_back(n);
         }
     });
-    for (xmlNode* fill : untiled) state_implicit_tile(fill);
+    state_tile_scales(shape);
 }
 
 // --- sizes ---------------------------------------------------------------------------------------
@@ -350,7 +358,10 @@ void fit_theme_styles(xmlDoc* theme, double factor) {
     if (!root || factor == 1.0) return;
     xmlNode* scheme = xml::first_a(xml::first_a(root, "themeElements"), "fmtScheme");
     for (const char* list : {"fillStyleLst", "lnStyleLst", "effectStyleLst", "bgFillStyleLst"})
-        if (xmlNode* styles = xml::first_a(scheme, list)) scale_text_and_lines(styles, factor);
+        if (xmlNode* styles = xml::first_a(scheme, list)) {
+            state_tile_scales(styles);
+            scale_text_and_lines(styles, factor);
+        }
 }
 
 void fit_motion_paths(xmlNode* timing, SlideSize from, SlideSize to) {
