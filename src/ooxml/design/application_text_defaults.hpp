@@ -4,8 +4,9 @@
 // is drawn at 18 points in the theme's body font and text colour, every level at the left margin,
 // tab stops an inch apart, without hanging punctuation (the file format's default, which LibreOffice
 // follows); the merged document states other defaults (each level further in, punctuation hanging),
-// which that text would take instead. The tab size is stated although the merged document's is the
-// same, so that it shrinks with a fitted slide as the text does. Only what differs from those is meant: what both agree on stays unsaid.
+// which that text would take instead. Only what differs from those is meant: what both agree on
+// stays unsaid, but for the tab size, the merged document's too, which is stated so that it shrinks
+// with a fitted slide as the text does.
 #include "ooxml/package/xml.hpp"
 
 namespace ooxml::design {

@@ -24,8 +24,9 @@ using PictureSizeOf = std::function<std::optional<PictureSize>(const std::string
 // other fills and equal aspects. A picture that is cropped, stretched into part of the page (a:fillRect
 // insets), linked rather than embedded, or whose size `size_of` cannot tell stays stretched, into a
 // fill rectangle restated for the fitted box (the margins beside it show no picture).
-// A tiled picture (a:tile, or no mode named, which tiles too) keeps its tiles: they are scaled with the slide and laid from the point
-// of the fitted box that their alignment names (tx, ty, sx, sy written out), at any two sizes.
+// A tiled picture (a:tile, or no mode named, which tiles too) keeps its tiles: they are scaled with
+// the slide and laid from the point of the fitted box that their alignment names (tx, ty, sx, sy
+// written out), at any two sizes.
 void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const PictureSizeOf& size_of);
 
 // The sizes of the pictures part `owner` of `package` names by its relationships (nothing for a

@@ -59,8 +59,8 @@ void fit_design_part(xmlDoc* layout_or_master, const Fit& fit);
 // The theme of a design fitted into another size: its line styles' widths, its effect styles'
 // distances (shadows, reflections, glows, soft edges, bevels, depth) and the tiles of its picture
 // fills (those at the picture's own size and fills that name no mode among them) scale by `factor`
-// like a shape's own, since the shapes of the design and its slides take
-// them by reference (fillRef, lnRef, effectRef, bgRef) rather than stating them. The theme's object
+// like a shape's own, since the shapes of the design and its slides take them by reference
+// (fillRef, lnRef, effectRef, bgRef) rather than stating them. The theme's object
 // defaults, for shapes drawn later, are left as they are.
 void fit_theme_styles(xmlDoc* theme, double factor);
 
