@@ -103,7 +103,9 @@ void fit_background_picture(xmlNode* bg, SlideSize from, SlideSize to, const Pic
     const double w0 = static_cast<double>(from.width), h0 = static_cast<double>(from.height);
     const double page_w = static_cast<double>(to.width), page_h = static_cast<double>(to.height);
     if (from == to) return;
-    if (xmlNode* tiled = xml::first_a(fill, "tile") ? xml::first_a(fill, "tile") : state_implicit_tile(fill)) {
+    xmlNode* tiled = xml::first_a(fill, "tile");
+    if (!tiled) tiled = state_implicit_tile(fill);
+    if (tiled) {
         fit_tiles(tiled, w0, h0, page_w, page_h);
         return;
     }
