@@ -308,3 +308,41 @@ TEST(TableLook, FittedCellTextTakesItsMastersSizeScaled) {
         EXPECT_EQ(copy.find("sz=\"1350\""), std::string::npos) << copy;
     }
 }
+
+// A cell without a text body still holds an empty line, in the text its master gives tables, and that
+// line sets its row's least height: such a cell states that text like its neighbours do, on a slide of
+// its own size (default mode) and on a fitted one (both modes). LibreOffice writes empty cells so; they
+// kept the application's 18 points and, fitted, made every row of such a table taller than its copy.
+TEST(TableLook, ACellWithoutTextStatesItsTextLikeTheOthers) {
+    struct Case {
+        bool fitted, keep_source;
+        const char* size;
+    };
+    for (const Case c : {Case{false, false, "1000"}, Case{true, false, "750"}, Case{true, true, "750"}}) {
+        SCOPED_TRACE(std::string(c.fitted ? "fitted " : "own size ") + (c.keep_source ? "keep-source" : "default"));
+        auto entries = deck_with_tables(kStyle, false);
+        std::string empty = table(4, kStyled);
+        const auto from = empty.find("<a:tc>") + 6;
+        empty.replace(from, empty.find("<a:tcPr/>") - from, "");
+        std::string& slide = entry(entries, "ppt/slides/slide1.xml").data;
+        slide.insert(slide.find("</p:spTree>"), empty);
+        std::string& master = entry(entries, "ppt/slideMasters/slideMaster1.xml").data;
+        master.insert(master.find("</p:sldLayoutIdLst>") + 19,
+                      "<p:txStyles><p:otherStyle><a:lvl1pPr><a:defRPr sz=\"1000\"/></a:lvl1pPr></p:otherStyle></p:txStyles>");
+        TempDir dir;
+        std::string copy;
+        if (c.fitted) {
+            testsupport::write_zip(dir / "a.pptx", entries);
+            coretest::merge_after_a_wide_deck(dir, c.keep_source);
+            copy = read_entry(dir / "out.pptx", "ppt/slides/slide2.xml");
+        } else {
+            copy = read_entry(merge(dir, entries), "ppt/slides/slide1.xml");
+        }
+        const auto open = copy.find("<a:tc>", copy.find("name=\"Table 4\""));
+        const std::string cell = copy.substr(open, copy.find("</a:tc>", open) - open);
+        EXPECT_NE(cell.find(std::string("<a:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr><a:defRPr sz=\"") + c.size + "\""),
+                  std::string::npos)
+            << cell;
+        EXPECT_LT(cell.find("<a:p/>"), cell.find("<a:tcPr")) << cell;
+    }
+}

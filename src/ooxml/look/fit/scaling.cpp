@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ooxml/look/markup/copy_support.hpp"
 #include "ooxml/package/xml.hpp"
+#include "ooxml/package/xml_walk.hpp"
 
 namespace ooxml {
 
@@ -44,13 +46,6 @@ void write_number(xmlNode* n, const char* name, std::int64_t v) {
 std::int64_t scaled(std::int64_t v, double factor, std::int64_t low = -kCoordinate, std::int64_t high = kCoordinate) {
     double x = std::clamp(static_cast<double>(v) * factor, static_cast<double>(low), static_cast<double>(high));
     return std::llround(x);
-}
-
-template <typename F>
-void walk_within(xmlNode* node, F&& f) {
-    if (!xml::is_element(node)) return;
-    f(node);
-    for (xmlNode* c = node->children; c; c = c->next) walk_within(c, f);
 }
 
 // Children of a shape tree or group that are not shapes.
@@ -215,7 +210,7 @@ void make_defaults_explicit(xmlNode* shape, bool placeholders_inherit) {
                 if (xmlNode* body_pr = xml::first_a(n, "bodyPr")) give_default_margins(body_pr, {"lIns", "rIns"}, {"tIns", "bIns"});
             if (!placeholder) give_default_sizes(n);
         } else if (xml::is_a(n, "tc")) {
-            if (xmlNode* body = xml::first_a(n, "txBody")) give_default_sizes(body);
+            give_default_sizes(cell_text_body_made(n));
             xmlNode* cell = xml::first_a(n, "tcPr");
             if (!cell) cell = insert_child(n, n->ns, "tcPr", [](xmlNode* c) { return xml::local_name(c) == "extLst"; });
             give_default_margins(cell, {"marL", "marR"}, {"marT", "marB"});

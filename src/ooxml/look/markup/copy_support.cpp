@@ -172,4 +172,14 @@ xmlNode* list_style_made(xmlNode* body) {
     return list;
 }
 
+xmlNode* cell_text_body_made(xmlNode* cell) {
+    if (xmlNode* body = xml::first_a(cell, "txBody")) return body;
+    // txBody, tcPr, extLst
+    xmlNode* body = new_a_element(cell, "txBody");
+    if (cell->children) xmlAddPrevSibling(cell->children, body);
+    else xmlAddChild(cell, body);
+    for (const char* name : {"bodyPr", "lstStyle", "p"}) xmlAddChild(body, new_a_element(body, name));
+    return body;
+}
+
 }  // namespace ooxml

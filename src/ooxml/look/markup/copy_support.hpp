@@ -63,4 +63,9 @@ int paragraph_level(const xmlNode* para);
 // when the body has none.
 xmlNode* list_style_made(xmlNode* body);
 
+// The text body of the table cell `cell` (a:tc), made with one empty paragraph when the cell has none.
+// Such a cell still holds an empty line in the text its table, master and presentation give it, which
+// sets the row's least height; made so, that text can be stated in it like in any other cell.
+xmlNode* cell_text_body_made(xmlNode* cell);
+
 }  // namespace ooxml

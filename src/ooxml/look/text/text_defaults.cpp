@@ -197,8 +197,7 @@ void apply_table_text_defaults(xmlNode* shape, const xmlNode* defaults) {
         for (xmlNode* row = table->children; row; row = row->next) {
             if (!xml::is_a(row, "tr")) continue;
             for (xmlNode* cell = row->children; cell; cell = cell->next)
-                if (xml::is_a(cell, "tc"))
-                    if (xmlNode* body = xml::first_a(cell, "txBody")) apply_to_body(body, defaults, true, styled);
+                if (xml::is_a(cell, "tc")) apply_to_body(cell_text_body_made(cell), defaults, true, styled);
         }
     }
 }
