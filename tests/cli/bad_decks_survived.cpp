@@ -267,39 +267,53 @@ std::vector<BadDeck> decks_survived() {
                      }});
     // A chart is copied with the parts it relates to; one of those that cannot be copied must not
     // leave the chart in the output without it.
-    cases.push_back({"chart whose workbook fails its checksum",
-                     [](Scene& s) {
-                         DeckSpec spec;
-                         spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"3\" name=\"Wykres\"/>"
-                                        "<p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/>"
-                                        "<a:ext cx=\"1\" cy=\"1\"/></p:xfrm><a:graphic><a:graphicData "
-                                        "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
-                                        "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId5\"/>"
-                                        "</a:graphicData></a:graphic></p:graphicFrame>"};
-                         spec.slide1_extra_rels = relationship("rId5", "chart", "../charts/chart1.xml");
-                         spec.extra_content_types =
-                             "<Override PartName=\"/ppt/charts/chart1.xml\" "
-                             "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>"
-                             "<Default Extension=\"xlsx\" "
-                             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\"/>";
-                         auto entries = hostile::raw_deck(spec);
-                         entries.push_back(hostile::stored(
-                             "ppt/charts/chart1.xml",
-                             std::string(kXmlDecl) + "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
-                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><c:externalData r:id=\"rId1\"/></c:chartSpace>"));
-                         entries.push_back(hostile::stored(
-                             "ppt/charts/_rels/chart1.xml.rels",
-                             std::string(kXmlDecl) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                             relationship("rId1", "package", "../embeddings/data.xlsx") + "</Relationships>"));
-                         auto workbook = hostile::stored("ppt/embeddings/data.xlsx", "PK" + std::string(500, 'w'));
-                         workbook.crc ^= 1;
-                         entries.push_back(workbook);
-                         testsupport::write_file(s.bad, hostile::build_zip(entries));
-                     },
-                     Found::Nowhere, {},
+    const auto chart_deck = [](Scene& s, bool with_workbook) {
+        DeckSpec spec;
+        spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"3\" name=\"Wykres\"/>"
+                       "<p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/>"
+                       "<a:ext cx=\"1\" cy=\"1\"/></p:xfrm><a:graphic><a:graphicData "
+                       "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+                       "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId5\"/>"
+                       "</a:graphicData></a:graphic></p:graphicFrame>"};
+        spec.slide1_extra_rels = relationship("rId5", "chart", "../charts/chart1.xml");
+        spec.extra_content_types =
+            "<Override PartName=\"/ppt/charts/chart1.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>"
+            "<Default Extension=\"xlsx\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\"/>";
+        auto entries = hostile::raw_deck(spec);
+        entries.push_back(hostile::stored(
+            "ppt/charts/chart1.xml",
+            std::string(kXmlDecl) + "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><c:chart/>"
+            "<c:externalData r:id=\"rId1\"><c:autoUpdate val=\"0\"/></c:externalData></c:chartSpace>"));
+        entries.push_back(hostile::stored(
+            "ppt/charts/_rels/chart1.xml.rels",
+            std::string(kXmlDecl) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+            relationship("rId1", "package", "../embeddings/data.xlsx") + "</Relationships>"));
+        if (with_workbook) {
+            auto workbook = hostile::stored("ppt/embeddings/data.xlsx", "PK" + std::string(500, 'w'));
+            workbook.crc ^= 1;
+            entries.push_back(workbook);
+        }
+        testsupport::write_file(s.bad, hostile::build_zip(entries));
+    };
+    cases.push_back({"chart whose workbook fails its checksum", [=](Scene& s) { chart_deck(s, true); }, Found::Nowhere, {},
                      [](const Scene& s, const Result& r) {
                          EXPECT_NE(r.err.find("WARNING: Pominięto odwołanie kształtu: "), std::string::npos) << r.err;
                          EXPECT_EQ(all_entries(s.output).find("c:chartSpace"), std::string::npos);
+                     }});
+    // A workbook the deck has lost leaves the chart drawn from its cached values; its reference goes,
+    // or the copy would name a relationship it does not have.
+    cases.push_back({"chart whose workbook is missing", [=](Scene& s) { chart_deck(s, false); }, Found::Nowhere, {},
+                     [](const Scene& s, const Result& r) {
+                         EXPECT_NE(r.err.find("WARNING: Pominięto odwołanie kształtu: Część /ppt/charts/chart1.xml (" +
+                                              s.bad.string() + ") wskazuje relacją rId1 część, której nie ma"),
+                                   std::string::npos)
+                             << r.err;
+                         const std::string chart = all_entries(s.output);
+                         EXPECT_NE(chart.find("<c:chart/>"), std::string::npos) << chart;
+                         EXPECT_EQ(chart.find("externalData"), std::string::npos) << chart;
                      }});
     // Shapes and relationships by the ten thousand: every step per shape must stay cheap, or
     // copying one slide takes hours.

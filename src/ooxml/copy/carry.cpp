@@ -96,6 +96,20 @@ std::unique_ptr<OverriddenTheme> chart_theme(SourceCopy& src, const PartName& ch
     }
 }
 
+// Ids of the part's relationships that are not carried with it, though its XML may name them: those
+// to parts the package lacks and jumps to slides the merge does not take.
+std::set<std::string> references_not_carried(const SourceCopy& src, const PartName& part, const Relationships& rels) {
+    std::set<std::string> dropped;
+    for (const Relationship& r : rels.all()) {
+        if (r.external || is_structural_relationship(r.type)) continue;
+        auto target = resolve_target(part, r.target);
+        const bool carried = target && (type_is(r.type, "slide") ? src.slide_names.count(target->key()) > 0
+                                                                 : src.package->has_part(*target));
+        if (!carried) dropped.insert(r.id);
+    }
+    return dropped;
+}
+
 bool is_xml_content_type(const std::string& ct) {
     return ct.size() >= 3 && (ct.compare(ct.size() - 3, 3, "xml") == 0);
 }
@@ -157,6 +171,21 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
             if (!apply_look(ct, chart.get(), look) && !stated) chart.reset();
         } catch (const PackageError&) {
             if (!stated) chart.reset();  // XML this reader cannot take is copied as it is
+        }
+    }
+    // A chart's workbook the deck has lost, say: the reference to it is taken out of the copy, which would
+    // name no relationship (a legacy drawing names its pictures otherwise).
+    const std::set<std::string> dropped = rels.empty() ? std::set<std::string>{} : references_not_carried(src, part, rels);
+    if (!dropped.empty() && is_xml_content_type(ct) && ct != kLegacyDrawingContentType) {
+        try {
+            if (!chart) chart = pkg.read_xml(part);
+            remap_references(xmlDocGetRootElement(chart.get()),
+                             [&](const std::string& id) { return dropped.count(id) ? std::string() : id; });
+            for (const std::string& id : dropped)
+                src.references_left_out.push_back("Część " + pkg.describe(part) + " wskazuje relacją " + id +
+                                                  " część, której nie ma; odwołanie usunięte");
+        } catch (const PackageError&) {
+            // XML this reader cannot take is copied as it is
         }
     }
     std::optional<std::string> drawing;

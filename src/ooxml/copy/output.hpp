@@ -78,6 +78,8 @@ struct SourceCopy {
     std::set<std::string> checked;                 // source part keys found fit to copy, with all they lead to
     std::optional<bool> office2007;                // read from the deck's properties at its first chart
     std::set<std::string> design_warnings;         // missing or broken design parts, each reported once
+    // References taken out of parts copied with a slide (to parts the deck lacks), for it to report.
+    std::vector<std::string> references_left_out;
     // How charts and SmartArt met while carrying one slide's relationships are written; a part shared
     // by several slides is copied once, as the first of them needs it.
     const PartLook* look = nullptr;

@@ -111,6 +111,14 @@ bool is_hyperlink_element(const xmlNode* n) {
     return name == "hlinkClick" || name == "hlinkHover" || name == "hlinkMouseOver";
 }
 
+// Elements that are only their reference, which they must have: a chart's workbook, drawing and
+// header/footer drawing; a shape's or slide's customer data and tags.
+bool is_reference_element(const xmlNode* n) {
+    auto name = xml::local_name(n);
+    return name == "externalData" || name == "userShapes" || name == "legacyDrawingHF" || name == "custData" ||
+           name == "tags";
+}
+
 }  // namespace
 
 void remap_references(xmlNode* root, const std::function<std::string(const std::string&)>& carry) {
@@ -128,9 +136,10 @@ void remap_references(xmlNode* root, const std::function<std::string(const std::
             else if (now != id) xmlSetNsProp(n, a->ns, a->name, xml::bad_cast(now.c_str()));
         }
         for (xmlAttr* a : dropped) xmlRemoveProp(a);
-        if (!dropped.empty() && is_hyperlink_element(n)) dead_links.push_back(n);
+        if (!dropped.empty() && (is_hyperlink_element(n) || is_reference_element(n))) dead_links.push_back(n);
     });
-    // A link whose target is gone is removed whole rather than left pointing nowhere.
+    // A link whose target is gone is removed whole rather than left pointing nowhere, and so is an
+    // element that is nothing without its reference.
     for (xmlNode* n : dead_links) remove_element(n);
 }
 

@@ -39,7 +39,8 @@ bool is_structural_relationship(std::string_view type);
 
 // Rewrites every relationship reference (r: attribute) in `root` and below to what `carry` makes of
 // its id: a new id, the same, or an empty string for a reference that is not carried, whose attribute
-// is then removed; a link (a:hlinkClick and its kin) that loses its target is removed whole. Empty ids
+// is then removed; a link (a:hlinkClick and its kin), or an element that is only its reference (a
+// chart's c:externalData, a p:tags), that loses its target is removed whole. Empty ids
 // ("no relationship", as slide-show actions write it) are left as they are.
 void remap_references(xmlNode* root, const std::function<std::string(const std::string&)>& carry);
 
