@@ -61,8 +61,9 @@ inline bool merge_with_valid(const std::filesystem::path& fuzzed, const std::fil
 }
 
 // Whether a finding of the package checker about a merged file came with the fuzzed deck. Parts
-// other than slides (charts, diagrams, media, ...) are copied byte for byte, so a fault inside one
-// (broken XML, a reference to a relationship it lacks) is kept, not made. The merge answers for
+// other than slides (charts, diagrams, media, ...) are copied byte for byte when nothing in them
+// changes, so a fault inside one is kept, not made: a reference to a relationship its own list never
+// had, or a legacy drawing's loose VML (other XML copied so must be XML). The merge answers for
 // everything it writes itself: slides, the presentation, content types and relationship parts, and
 // the masters, layouts and themes that keeping source formatting parses and writes anew.
 inline bool inherited_from_source(const std::string& finding) {

@@ -265,56 +265,105 @@ std::vector<BadDeck> decks_survived() {
                      [](const Scene&, const Result& r) {
                          EXPECT_NE(r.err.find("należy do struktury prezentacji"), std::string::npos) << r.err;
                      }});
-    // A chart is copied with the parts it relates to; one of those that cannot be copied must not
-    // leave the chart in the output without it.
-    const auto chart_deck = [](Scene& s, bool with_workbook) {
+    // A chart is copied with the parts it relates to, and without those that cannot be copied; a chart
+    // that cannot be copied itself is left out with its frame, which would name nothing, and the
+    // animation of that frame. The same for a SmartArt frame in a group: the group stays.
+    enum class ChartFault { BadWorkbook, NoWorkbook, ColoursNotXml, ChartNotXml, DiagramMissing };
+    const auto chart_deck = [](Scene& s, ChartFault fault) {
         DeckSpec spec;
-        spec.shapes = {"<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"3\" name=\"Wykres\"/>"
-                       "<p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/>"
-                       "<a:ext cx=\"1\" cy=\"1\"/></p:xfrm><a:graphic><a:graphicData "
-                       "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
-                       "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId5\"/>"
-                       "</a:graphicData></a:graphic></p:graphicFrame>"};
+        const std::string frame =
+            "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"3\" name=\"Wykres\"/>"
+            "<p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/>"
+            "<a:ext cx=\"1\" cy=\"1\"/></p:xfrm><a:graphic><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+            "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId5\"/>"
+            "</a:graphicData></a:graphic></p:graphicFrame>";
+        const std::string diagram =
+            "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"4\" name=\"Grupa\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>"
+            "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"Podpis\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/><p:txBody>"
+            "<a:bodyPr/><a:p><a:r><a:t>podpis zostaje</a:t></a:r></a:p></p:txBody></p:sp>"
+            "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"6\" name=\"Diagram\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+            "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1\" cy=\"1\"/></p:xfrm><a:graphic>"
+            "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"><dgm:relIds "
+            "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" r:dm=\"rId6\" r:lo=\"rId6\" "
+            "r:qs=\"rId6\" r:cs=\"rId6\"/></a:graphicData></a:graphic></p:graphicFrame></p:grpSp>";
+        spec.shapes = {frame + diagram};
+        spec.slide1_tail = "<p:timing><p:bldLst><p:bldGraphic spid=\"3\" grpId=\"0\"><p:bldAsOne/></p:bldGraphic></p:bldLst></p:timing>";
         spec.slide1_extra_rels = relationship("rId5", "chart", "../charts/chart1.xml");
+        if (fault != ChartFault::DiagramMissing)
+            spec.slide1_extra_rels += relationship("rId6", "diagramData", "../diagrams/data1.xml");
         spec.extra_content_types =
             "<Override PartName=\"/ppt/charts/chart1.xml\" "
             "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>"
+            "<Override PartName=\"/ppt/charts/colors1.xml\" ContentType=\"application/vnd.ms-office.chartcolorstyle+xml\"/>"
+            "<Override PartName=\"/ppt/diagrams/data1.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml\"/>"
             "<Default Extension=\"xlsx\" "
             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\"/>";
         auto entries = hostile::raw_deck(spec);
         entries.push_back(hostile::stored(
             "ppt/charts/chart1.xml",
-            std::string(kXmlDecl) + "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
-            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><c:chart/>"
-            "<c:externalData r:id=\"rId1\"><c:autoUpdate val=\"0\"/></c:externalData></c:chartSpace>"));
+            fault == ChartFault::ChartNotXml
+                ? std::string(kXmlDecl) + "<c:chartSpace><c:chart>"
+                : std::string(kXmlDecl) + "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><c:chart/>"
+                  "<c:externalData r:id=\"rId1\"><c:autoUpdate val=\"0\"/></c:externalData></c:chartSpace>"));
         entries.push_back(hostile::stored(
             "ppt/charts/_rels/chart1.xml.rels",
             std::string(kXmlDecl) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-            relationship("rId1", "package", "../embeddings/data.xlsx") + "</Relationships>"));
-        if (with_workbook) {
+                relationship("rId1", "package", "../embeddings/data.xlsx") +
+                relationship("rId2", "http://schemas.microsoft.com/office/2011/relationships/chartColorStyle", "colors1.xml") +
+                "</Relationships>"));
+        entries.push_back(hostile::stored("ppt/charts/colors1.xml",
+                                          fault == ChartFault::ColoursNotXml
+                                              ? std::string("kolory")
+                                              : std::string(kXmlDecl) + "<cs:colorStyle xmlns:cs=\"http://schemas.microsoft.com/office/drawing/2012/chartStyle\"/>"));
+        entries.push_back(hostile::stored(
+            "ppt/diagrams/data1.xml",
+            std::string(kXmlDecl) + "<dgm:dataModel xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"/>"));
+        if (fault != ChartFault::NoWorkbook) {
             auto workbook = hostile::stored("ppt/embeddings/data.xlsx", "PK" + std::string(500, 'w'));
-            workbook.crc ^= 1;
+            if (fault == ChartFault::BadWorkbook) workbook.crc ^= 1;
             entries.push_back(workbook);
         }
         testsupport::write_file(s.bad, hostile::build_zip(entries));
     };
-    cases.push_back({"chart whose workbook fails its checksum", [=](Scene& s) { chart_deck(s, true); }, Found::Nowhere, {},
-                     [](const Scene& s, const Result& r) {
-                         EXPECT_NE(r.err.find("WARNING: Pominięto odwołanie kształtu: "), std::string::npos) << r.err;
-                         EXPECT_EQ(all_entries(s.output).find("c:chartSpace"), std::string::npos);
-                     }});
-    // A workbook the deck has lost leaves the chart drawn from its cached values; its reference goes,
-    // or the copy would name a relationship it does not have.
-    cases.push_back({"chart whose workbook is missing", [=](Scene& s) { chart_deck(s, false); }, Found::Nowhere, {},
-                     [](const Scene& s, const Result& r) {
-                         EXPECT_NE(r.err.find("WARNING: Pominięto odwołanie kształtu: Część /ppt/charts/chart1.xml (" +
-                                              s.bad.string() + ") wskazuje relacją rId1 część, której nie ma"),
-                                   std::string::npos)
-                             << r.err;
-                         const std::string chart = all_entries(s.output);
-                         EXPECT_NE(chart.find("<c:chart/>"), std::string::npos) << chart;
-                         EXPECT_EQ(chart.find("externalData"), std::string::npos) << chart;
-                     }});
+    // A workbook the deck has lost or broken leaves the chart drawn from its cached values; its
+    // reference goes, or the copy would name a relationship it does not have.
+    const auto chart_kept_without = [](const std::string& rel, const std::string& reason, const std::string& gone) {
+        return [=](const Scene& s, const Result& r) {
+            EXPECT_NE(r.err.find("WARNING: Pominięto odwołanie kształtu: Część /ppt/charts/chart1.xml (" + s.bad.string() +
+                                 ") traci relację " + rel + ": " + reason),
+                      std::string::npos)
+                << r.err;
+            const std::string all = all_entries(s.output);
+            EXPECT_NE(all.find("<c:chart/>"), std::string::npos) << all;
+            EXPECT_EQ(all.find(gone), std::string::npos) << all;
+            EXPECT_NE(all.find("dgm:relIds"), std::string::npos) << all;
+            EXPECT_NE(all.find("bldGraphic spid=\"3\""), std::string::npos) << all;
+        };
+    };
+    cases.push_back({"chart whose workbook fails its checksum", [=](Scene& s) { chart_deck(s, ChartFault::BadWorkbook); },
+                     Found::Nowhere, {}, chart_kept_without("rId1", "Część /ppt/embeddings/data.xlsx", "externalData")});
+    cases.push_back({"chart whose workbook is missing", [=](Scene& s) { chart_deck(s, ChartFault::NoWorkbook); },
+                     Found::Nowhere, {}, chart_kept_without("rId1", "brak części /ppt/embeddings/data.xlsx", "externalData")});
+    cases.push_back({"chart whose colours are not XML", [=](Scene& s) { chart_deck(s, ChartFault::ColoursNotXml); },
+                     Found::Nowhere, {}, chart_kept_without("rId2", "Niepoprawny XML w części /ppt/charts/colors1.xml", "kolory")});
+    const auto frame_left_out = [](const std::string& reason, std::vector<std::string> gone, std::vector<std::string> kept) {
+        return [=](const Scene& s, const Result& r) {
+            EXPECT_NE(r.err.find("Pominięto wykres lub SmartArt slajdu /ppt/slides/slide1.xml (" + s.bad.string() + "): " + reason),
+                      std::string::npos)
+                << r.err;
+            const std::string all = all_entries(s.output);
+            for (const std::string& text : gone) EXPECT_EQ(all.find(text), std::string::npos) << text;
+            for (const std::string& text : kept) EXPECT_NE(all.find(text), std::string::npos) << text;
+        };
+    };
+    cases.push_back({"chart that is not XML", [=](Scene& s) { chart_deck(s, ChartFault::ChartNotXml); }, Found::Nowhere, {},
+                     frame_left_out("Niepoprawny XML w części /ppt/charts/chart1.xml", {"c:chart", "bldGraphic"}, {"dgm:relIds"})});
+    cases.push_back({"SmartArt in a group naming a relationship its slide lacks",
+                     [=](Scene& s) { chart_deck(s, ChartFault::DiagramMissing); }, Found::Nowhere, {},
+                     frame_left_out("odwołanie do nieistniejącej relacji rId6", {"dgm:relIds"}, {"podpis zostaje", "<c:chart/>"})});
     // Shapes and relationships by the ten thousand: every step per shape must stay cheap, or
     // copying one slide takes hours.
     cases.push_back({"slide of fifteen thousand linked pictures",

@@ -32,36 +32,32 @@ std::string carried_content_type(const Package& pkg, const PartName& part) {
     return ct;
 }
 
-// Throws unless `part` and every part it leads to, as copy_part follows them, can be copied. A part is
-// registered in the output before the parts it relates to, so a failure among those would leave it
-// there with only some of its relationships. Each part is checked once per source deck.
+bool is_xml_content_type(const std::string& ct) {
+    return ct.size() >= 3 && (ct.compare(ct.size() - 3, 3, "xml") == 0);
+}
+
+constexpr std::string_view kChartContentType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr std::string_view kLegacyDrawingContentType = "application/vnd.openxmlformats-officedocument.vmlDrawing";
+
+// Throws unless `part` itself can be copied: the package gives it a type, it is no part of the
+// presentation's structure, its bytes are sound and, where they go into the output unread, its XML
+// is XML (a legacy drawing is VML, which Office writes loosely). A part it leads to that cannot be
+// copied is left out by copy_part, with the references to it. Each part is checked once per deck.
 void check_copyable(SourceCopy& src, const PartName& part) {
-    if (src.copied_parts.count(part.key()) || !src.checked.insert(part.key()).second) return;
-    try {
-        Package& pkg = *src.package;
-        const std::string ct = carried_content_type(pkg, part);
-        if (is_structural_part(ct))
-            throw PackageError("Część " + pkg.describe(part) + " należy do struktury prezentacji (" + ct + ")");
-        const ZipReader::Entry* entry = pkg.zip().find(part);
-        if (!entry) throw PackageError("Brak części " + pkg.describe(part));
-        // Bytes that go into the output unread must at least be sound.
-        pkg.zip().verify(*entry);
-        for (const Relationship& r : pkg.rels(part).all()) {
-            if (r.external || type_is(r.type, "slide") || is_structural_relationship(r.type)) continue;
-            auto target = resolve_target(part, r.target);
-            if (target && pkg.has_part(*target)) check_copyable(src, *target);
-        }
-    } catch (...) {
-        src.checked.erase(part.key());
-        throw;
-    }
+    if (src.copied_parts.count(part.key()) || src.checked.count(part.key())) return;
+    Package& pkg = *src.package;
+    const std::string ct = carried_content_type(pkg, part);
+    if (is_structural_part(ct))
+        throw PackageError("Część " + pkg.describe(part) + " należy do struktury prezentacji (" + ct + ")");
+    const ZipReader::Entry* entry = pkg.zip().find(part);
+    if (!entry) throw PackageError("Brak części " + pkg.describe(part));
+    if (is_xml_content_type(ct) && ct != kLegacyDrawingContentType) xml::scan(pkg.read_part(part), pkg.describe(part), nullptr);
+    else pkg.zip().verify(*entry);
+    src.checked.insert(part.key());
 }
 
 // Application name and version are near the top of a few kB of properties.
 constexpr std::uint64_t kMaxPropertiesBytes = 1024 * 1024;
-constexpr std::string_view kChartContentType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
-constexpr std::string_view kLegacyDrawingContentType = "application/vnd.openxmlformats-officedocument.vmlDrawing";
-
 // Whether Office 2007 wrote the deck, by its extended properties; read once per deck.
 bool office2007_writer(SourceCopy& src) {
     if (!src.office2007) {
@@ -97,21 +93,28 @@ std::unique_ptr<OverriddenTheme> chart_theme(SourceCopy& src, const PartName& ch
 }
 
 // Ids of the part's relationships that are not carried with it, though its XML may name them: those
-// to parts the package lacks and jumps to slides the merge does not take.
-std::set<std::string> references_not_carried(const SourceCopy& src, const PartName& part, const Relationships& rels) {
+// to parts the package lacks or that cannot be copied, and jumps to slides the merge does not take.
+// Each left out for a fault is told in `warnings`.
+std::set<std::string> references_not_carried(SourceCopy& src, const PartName& part, const Relationships& rels,
+                                             std::vector<std::string>& warnings) {
+    Package& pkg = *src.package;
     std::set<std::string> dropped;
     for (const Relationship& r : rels.all()) {
         if (r.external || is_structural_relationship(r.type)) continue;
         auto target = resolve_target(part, r.target);
-        const bool carried = target && (type_is(r.type, "slide") ? src.slide_names.count(target->key()) > 0
-                                                                 : src.package->has_part(*target));
-        if (!carried) dropped.insert(r.id);
+        if (target && type_is(r.type, "slide")) {
+            if (!src.slide_names.count(target->key())) dropped.insert(r.id);
+            continue;
+        }
+        try {
+            if (!target || !pkg.has_part(*target)) throw PackageError("brak części " + (target ? target->str() : r.target));
+            check_copyable(src, *target);
+        } catch (const PackageError& e) {
+            dropped.insert(r.id);
+            warnings.push_back("Część " + pkg.describe(part) + " traci relację " + r.id + ": " + e.what());
+        }
     }
     return dropped;
-}
-
-bool is_xml_content_type(const std::string& ct) {
-    return ct.size() >= 3 && (ct.compare(ct.size() - 3, 3, "xml") == 0);
 }
 
 }  // namespace
@@ -145,8 +148,10 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
         }
     }
 
-    // Sound bytes, here and in every part this one leads to, before anything is registered.
+    // Sound bytes, and which of the parts it leads to cannot come with it, before anything is registered.
     check_copyable(src, part);
+    const std::set<std::string> dropped =
+        rels.empty() ? std::set<std::string>{} : references_not_carried(src, part, rels, src.references_left_out);
     PartName name = allocate_like(part);
     src.copied_parts.emplace(part.key(), name);
     // Written at once, while the source is open; a chart of Office 2007 as that version meant it, not
@@ -173,17 +178,14 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
             if (!stated) chart.reset();  // XML this reader cannot take is copied as it is
         }
     }
-    // A chart's workbook the deck has lost, say: the reference to it is taken out of the copy, which would
-    // name no relationship (a legacy drawing names its pictures otherwise).
-    const std::set<std::string> dropped = rels.empty() ? std::set<std::string>{} : references_not_carried(src, part, rels);
+    // A chart's workbook the deck has lost or broken, say: the chart is carried without it, and the
+    // reference to it is taken out of the copy, which would name no relationship (a legacy drawing
+    // names its pictures otherwise).
     if (!dropped.empty() && is_xml_content_type(ct) && ct != kLegacyDrawingContentType) {
         try {
             if (!chart) chart = pkg.read_xml(part);
             remap_references(xmlDocGetRootElement(chart.get()),
                              [&](const std::string& id) { return dropped.count(id) ? std::string() : id; });
-            for (const std::string& id : dropped)
-                src.references_left_out.push_back("Część " + pkg.describe(part) + " wskazuje relacją " + id +
-                                                  " część, której nie ma; odwołanie usunięte");
         } catch (const PackageError&) {
             // XML this reader cannot take is copied as it is
         }
@@ -220,7 +222,7 @@ PartName Document::Impl::copy_part(SourceCopy& src, const PartName& part) {
                     carried.add({r.id, transitional_type(r.type), relative_target(name, it->second), false});
                 continue;
             }
-            if (is_structural_relationship(r.type) || !pkg.has_part(*target)) continue;
+            if (is_structural_relationship(r.type) || dropped.count(r.id)) continue;
             PartName copied = copy_part(src, *target);
             carried.add({r.id, transitional_type(r.type), relative_target(name, copied), false});
         }

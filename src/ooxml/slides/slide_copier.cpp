@@ -17,6 +17,7 @@
 #include "ooxml/look/theme/slide_design.hpp"
 #include "ooxml/package/xml_move.hpp"
 #include "ooxml/look/theme/theme_styles.hpp"
+#include "ooxml/slides/frame_parts.hpp"
 #include "ooxml/slides/table_styles.hpp"
 #include "ooxml/source/source_internal.hpp"
 #include "ooxml/source/template.hpp"
@@ -162,6 +163,9 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
     // shapes copied again) is read again from the package.
     if (s.moved.at(shape_index)) read_slide_tree(s);
     xmlNode* original = s.shapes[shape_index];
+    SourceCopy& src = t.owner->copying_from(*s.presentation);
+    if (std::string why = frame_without_parts(original, src, s.part); !why.empty())
+        throw PackageError("Pominięto wykres lub SmartArt slajdu " + s.presentation->impl().package->describe(s.part) + ": " + why);
     const bool moved = xml::detach_for(original, t.sp_tree);
     s.moved[shape_index] = moved;
     xmlNode* copy = moved ? original : xmlDocCopyNode(original, t.doc.get(), 1);
@@ -177,6 +181,7 @@ void Slide::copy_shape(const SourceSlide& source, std::size_t shape_index) {
         xmlDOMWrapReconcileNamespaces(nullptr, copy, 1);
         declare_prefixes_named_in_values(copy, original);
     }
+    remove_frames_without_parts(copy, src, s.part, src.references_left_out);
     if (t.keep_source) {
         design::keep_source_shape(copy, t.design_deck);
         if (t.fit) state_table_text(t, s, copy);
