@@ -58,6 +58,7 @@ void check_copyable(SourceCopy& src, const PartName& part) {
 
 // Application name and version are near the top of a few kB of properties.
 constexpr std::uint64_t kMaxPropertiesBytes = 1024 * 1024;
+
 // Whether Office 2007 wrote the deck, by its extended properties; read once per deck.
 bool office2007_writer(SourceCopy& src) {
     if (!src.office2007) {

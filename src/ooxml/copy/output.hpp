@@ -75,10 +75,10 @@ struct SourceCopy {
     std::shared_ptr<Package> package;
     std::map<std::string, PartName> slide_names;   // source slide key -> reserved output slide
     std::map<std::string, PartName> copied_parts;  // source part key -> output part
-    std::set<std::string> checked;                 // source part keys found fit to copy, with all they lead to
+    std::set<std::string> checked;                 // source part keys found fit to copy (themselves)
     std::optional<bool> office2007;                // read from the deck's properties at its first chart
     std::set<std::string> design_warnings;         // missing or broken design parts, each reported once
-    // References taken out of parts copied with a slide (to parts the deck lacks), for it to report.
+    // References taken out of parts copied with a slide (to parts that cannot come), for it to report.
     std::vector<std::string> references_left_out;
     // How charts and SmartArt met while carrying one slide's relationships are written; a part shared
     // by several slides is copied once, as the first of them needs it.
