@@ -85,6 +85,12 @@ struct SourceCopy {
     const PartLook* look = nullptr;
 };
 
+// Moves what copying parts took out (SourceCopy::references_left_out) into `warnings`, each after `prefix`.
+inline void take_references_left_out(SourceCopy& src, std::vector<std::string>& warnings, const std::string& prefix = {}) {
+    for (const std::string& text : src.references_left_out) warnings.push_back(prefix + text);
+    src.references_left_out.clear();
+}
+
 // What the copiers of slides (slides/) need of the output they write into, and all they reach of it:
 // part names, parts and content types added, a source deck's copying state and the relationships
 // carried with it, the template's theme and text defaults, the one notes master, comments, divider

@@ -49,14 +49,20 @@ std::string frame_without_parts(const xmlNode* frame, SourceCopy& src, const Par
 }
 
 void remove_frames_without_parts(xmlNode* shape, SourceCopy& src, const PartName& slide, std::vector<std::string>& warnings) {
+    // Frames stand among the shapes of groups and of markup-compatibility wrappers, never deeper.
     std::vector<xmlNode*> gone;
-    walk_within(shape, [&](xmlNode* n) {
-        if (n == shape || !xml::is_p(n, "graphicFrame")) return;
-        if (std::string why = frame_without_parts(n, src, slide); !why.empty()) {
-            warnings.push_back("Pominięto wykres lub SmartArt slajdu " + src.package->describe(slide) + ": " + why);
-            gone.push_back(n);
+    const auto visit = [&](const auto& self, xmlNode* n) -> void {
+        for (xmlNode* c = n->children; c; c = c->next) {
+            const bool wrapper = xml::ns_href(c) == xml::NS_MC && (xml::local_name(c) == "Choice" || xml::local_name(c) == "Fallback");
+            if (xml::is_p(c, "grpSp") || xml::is_alternate_content(c) || wrapper) {
+                self(self, c);
+            } else if (std::string why = frame_without_parts(c, src, slide); !why.empty()) {
+                warnings.push_back("Pominięto wykres lub SmartArt slajdu " + src.package->describe(slide) + ": " + why);
+                gone.push_back(c);
+            }
         }
-    });
+    };
+    if (xml::is_p(shape, "grpSp") || xml::is_alternate_content(shape)) visit(visit, shape);
     for (xmlNode* n : gone) remove_element(n);
 }
 

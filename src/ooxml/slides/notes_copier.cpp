@@ -47,8 +47,7 @@ CarryReport Document::carry_notes(Slide& target, const SourceSlide& source) {
                 } catch (const PackageError& e) {
                     report.warnings.push_back("Notatki " + slide_text + ": " + e.what());
                 }
-                for (const std::string& text : src.references_left_out) report.warnings.push_back("Notatki " + slide_text + ": " + text);
-                src.references_left_out.clear();
+                take_references_left_out(src, report.warnings, "Notatki " + slide_text + ": ");
                 it = carried.emplace(id, now).first;
             }
             return it->second;

@@ -255,8 +255,7 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
                 if (rel->type.find("image") != std::string::npos) report.image_failures.push_back(e.what());
                 else report.warnings.push_back(e.what());
             }
-            for (std::string& text : src.references_left_out) report.warnings.push_back(std::move(text));
-            src.references_left_out.clear();
+            take_references_left_out(src, report.warnings);
         }
         carried.emplace(id, result);
         return result;
@@ -334,8 +333,7 @@ CarryReport Document::carry_relationships(Slide& target, const SourceSlide& sour
         carry_table_styles(d, src, pres, t.copied, theme ? theme->theme : nullptr, s.colors, report.warnings);
     }
     // Those of the parts of its design copied with it too.
-    for (std::string& text : src.references_left_out) report.warnings.push_back(std::move(text));
-    src.references_left_out.clear();
+    take_references_left_out(src, report.warnings);
     t.copied.clear();
     return report;
 }
